@@ -1,0 +1,82 @@
+# The plug-in: one shared-code target (Tarnwick) holding core/, editor/ and widgets/,
+# wrapped as VST3, LV2 and Standalone. Tests, tools and benchmarks link the same target
+# through tarnwick_use_shared_code() so that they test exactly what ships.
+
+set(TARNWICK_LV2_URI "${TARNWICK_VENDOR_URL}/plugins/tarnwick")
+
+juce_add_plugin(Tarnwick
+    PRODUCT_NAME "Tarnwick"
+    COMPANY_NAME "Quillon Works"
+    COMPANY_WEBSITE "${TARNWICK_VENDOR_URL}"
+    COMPANY_EMAIL ""
+    VERSION "1.0.3"
+    PLUGIN_MANUFACTURER_CODE Qwrk
+    PLUGIN_CODE Qwtk
+    FORMATS VST3 LV2 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Instrument Drum
+    LV2URI "${TARNWICK_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB tarnwick_shared_sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/core/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/widgets/*.cpp")
+file(GLOB tarnwick_shared_headers CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/core/*.h"
+    "${PROJECT_SOURCE_DIR}/editor/*.h"
+    "${PROJECT_SOURCE_DIR}/widgets/*.h")
+target_sources(Tarnwick PRIVATE ${tarnwick_shared_sources} ${tarnwick_shared_headers})
+target_include_directories(Tarnwick PUBLIC "${PROJECT_SOURCE_DIR}")
+
+# Embedded images and fonts (assets/CMakeLists.txt makes the TarnwickAssets binary-data target).
+if(EXISTS "${PROJECT_SOURCE_DIR}/assets/CMakeLists.txt")
+    add_subdirectory("${PROJECT_SOURCE_DIR}/assets" "${CMAKE_BINARY_DIR}/assets")
+endif()
+
+target_compile_definitions(Tarnwick
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JucePlugin_LV2URI="${TARNWICK_LV2_URI}"
+        TARNWICK_VENDOR_URL="${TARNWICK_VENDOR_URL}"
+        # Hosts read the SDK version from the class infos; report the release we target.
+        kVstVersionString="VST 3.7.8")
+
+target_link_libraries(Tarnwick
+    PRIVATE
+        tarnwick_engine
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+if(TARGET TarnwickAssets)
+    target_link_libraries(Tarnwick PRIVATE TarnwickAssets)
+    target_include_directories(Tarnwick PUBLIC "$<TARGET_PROPERTY:TarnwickAssets,INTERFACE_INCLUDE_DIRECTORIES>")
+endif()
+
+# Lets another target (test, tool, benchmark) use the plug-in's shared code without compiling
+# the JUCE modules a second time: it sees the same headers and macros and links the same objects.
+function(tarnwick_use_shared_code target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tarnwick,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tarnwick,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE Tarnwick tarnwick_engine)
+    if(TARGET TarnwickAssets)
+        target_link_libraries(${target} PRIVATE TarnwickAssets)
+    endif()
+endfunction()
