@@ -1,0 +1,230 @@
+#pragma once
+// The engine's one filter class: a second-order section (or a one-pole low-pass) used for every
+// low-pass, high-pass and shelf in the voice, its effects and its delay.
+//
+// The coefficients come from a rational approximation of tan(pi f) instead of the tangent itself,
+// because the voice recomputes two filters on every sample.
+//
+// Numerics: at the engine's 192 kHz the low cutoffs (a tone filter near 5e-4 of its rate, a 90 Hz
+// shelf, a 10 Hz high-pass) put both poles within about 1e-5 of z = 1. With float coefficients one
+// rounding step moves the gain by percents and the result changes with the compiler's use of fused
+// multiply-add. So coefficients and state are kept in double precision (direct form I); only the
+// samples that enter and leave are floats. The response formulas are unchanged.
+
+#include <cmath>
+
+class Biquad
+{
+public:
+    enum Type
+    {
+        onePoleLowPass,
+        lowPass,
+        highPass,
+        lowShelf,
+        highShelf
+    };
+
+    /** The highest frequency the coefficients are computed for, as a fraction of the rate. The
+        tangent approximation breaks down at one half (it divides by zero there), so a higher
+        request is held just below. */
+    static constexpr double maxRelativeFrequency = 0.49;
+    /** The lowest: at zero a second-order section has a double pole on the unit circle. */
+    static constexpr double minRelativeFrequency = 1.0e-7;
+    static constexpr float minQ = 0.001f;
+    static constexpr float maxQ = 1.0e4f;
+    static constexpr float maxGainDb = 60.0f;
+
+    /** Sets the rate the coefficients are computed for, clears the memory and recomputes. */
+    void setSampleRate (float rate) noexcept
+    {
+        sampleRate = (rate > 0.0f && std::isfinite (rate)) ? rate : 48000.0f;
+        invSampleRate = 1.0f / sampleRate;
+        clear();
+        updateCoefficients();
+    }
+
+    /** Stores the quality factor (at least 0.001); takes effect at the next updateCoefficients. */
+    void setQ (float newQ) noexcept
+    {
+        if (! (newQ >= minQ)) // also catches NaN
+            newQ = minQ;
+        q = newQ < maxQ ? newQ : maxQ;
+    }
+
+    /** Stores the shelf gain, limited to -60..+60 dB; takes effect at the next updateCoefficients. */
+    void setGainDb (float db) noexcept
+    {
+        if (! std::isfinite (db))
+            db = std::isnan (db) ? 0.0f : (db > 0.0f ? maxGainDb : -maxGainDb);
+        gainDb = db < -maxGainDb ? -maxGainDb : (db > maxGainDb ? maxGainDb : db);
+    }
+
+    /** Recomputes the coefficients from type, frequency, q and gainDb. The memory is kept. */
+    void updateCoefficients() noexcept
+    {
+        double f = (double) frequency / (double) sampleRate;
+        if (! (f >= minRelativeFrequency)) // also catches NaN
+            f = minRelativeFrequency;
+        if (f > maxRelativeFrequency)
+            f = maxRelativeFrequency;
+
+        if (type == onePoleLowPass)
+        {
+            const double e = std::exp (-2.0 * pi * f);
+            b0 = 1.0 - e;
+            b1 = 0.0;
+            b2 = 0.0;
+            a1 = -e;
+            a2 = 0.0;
+            return;
+        }
+
+        const double t = 2.0 * f;
+        const double oneMinusT2 = 1.0 - t * t;
+        const double k = t * (0.31583526 + 1.27365776 / oneMinusT2 - 0.0187108 * oneMinusT2);
+        const double k2 = k * k;
+
+        switch (type)
+        {
+            case lowPass:
+            case highPass:
+            {
+                const double kq = k / (double) q;
+                const double n = 1.0 / (1.0 + kq + k2);
+                if (type == lowPass)
+                {
+                    b0 = k2 * n;
+                    b1 = 2.0 * b0;
+                    b2 = b0;
+                }
+                else
+                {
+                    b0 = n;
+                    b1 = -2.0 * n;
+                    b2 = n;
+                }
+                a1 = 2.0 * (k2 - 1.0) * n;
+                a2 = (1.0 - kq + k2) * n;
+                break;
+            }
+            case lowShelf:
+            case highShelf:
+            {
+                const double v = std::pow (10.0, std::fabs ((double) gainDb) / 20.0);
+                const double r2k = sqrt2 * k;
+                const double r2vk = std::sqrt (2.0 * v) * k;
+                const bool boost = gainDb >= 0.0f;
+
+                if (type == lowShelf)
+                {
+                    if (boost)
+                    {
+                        const double n = 1.0 / (1.0 + r2k + k2);
+                        b0 = (1.0 + r2vk + v * k2) * n;
+                        b1 = 2.0 * (v * k2 - 1.0) * n;
+                        b2 = (1.0 - r2vk + v * k2) * n;
+                        a1 = 2.0 * (k2 - 1.0) * n;
+                        a2 = (1.0 - r2k + k2) * n;
+                    }
+                    else
+                    {
+                        const double n = 1.0 / (1.0 + r2vk + v * k2);
+                        b0 = (1.0 + r2k + k2) * n;
+                        b1 = 2.0 * (k2 - 1.0) * n;
+                        b2 = (1.0 - r2k + k2) * n;
+                        a1 = 2.0 * (v * k2 - 1.0) * n;
+                        a2 = (1.0 - r2vk + v * k2) * n;
+                    }
+                }
+                else
+                {
+                    if (boost)
+                    {
+                        const double n = 1.0 / (1.0 + r2k + k2);
+                        b0 = (v + r2vk + k2) * n;
+                        b1 = 2.0 * (k2 - v) * n;
+                        b2 = (v - r2vk + k2) * n;
+                        a1 = 2.0 * (k2 - 1.0) * n;
+                        a2 = (1.0 - r2k + k2) * n;
+                    }
+                    else
+                    {
+                        const double n = 1.0 / (v + r2vk + k2);
+                        b0 = (1.0 + r2k + k2) * n;
+                        b1 = 2.0 * (k2 - 1.0) * n;
+                        b2 = (1.0 - r2k + k2) * n;
+                        a1 = 2.0 * (k2 - v) * n;
+                        a2 = (v - r2vk + k2) * n;
+                    }
+                }
+                break;
+            }
+            case onePoleLowPass:
+                break;
+        }
+    }
+
+    /** One sample through the filter (direct form I, in double precision). */
+    float processSample (float x) noexcept
+    {
+        const double in = x;
+        double y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        // A decaying tail would otherwise creep through the subnormal range (slow on most CPUs
+        // and, once rounded to float, a subnormal output).
+        if (std::fabs (y) < tinyState)
+            y = 0.0;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        return (float) y;
+    }
+
+    /** A run of samples; in may equal out. */
+    void process (const float* in, float* out, int count) noexcept
+    {
+        double sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+        const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+        for (int i = 0; i < count; ++i)
+        {
+            const double x = in[i];
+            double y = c0 * x + c1 * sx1 + c2 * sx2 - d1 * sy1 - d2 * sy2;
+            if (std::fabs (y) < tinyState)
+                y = 0.0;
+            sx2 = sx1;
+            sx1 = x;
+            sy2 = sy1;
+            sy1 = y;
+            out[i] = (float) y;
+        }
+        x1 = sx1;
+        x2 = sx2;
+        y1 = sy1;
+        y2 = sy2;
+    }
+
+    /** Clears the filter memory (not the coefficients). */
+    void clear() noexcept
+    {
+        x1 = x2 = y1 = y2 = 0.0;
+    }
+
+    static constexpr double pi = 3.14159265358979323846;
+    static constexpr double sqrt2 = 1.41421356237309504880;
+    /** Output magnitudes below this are flushed to zero: far below any audible level (-600 dB)
+        and far above the float subnormal range. */
+    static constexpr double tinyState = 1.0e-30;
+
+    float sampleRate = 48000.0f;
+    float invSampleRate = 1.0f / 48000.0f;
+    float gainDb = 0.0f;
+    float q = 0.707f;
+    double a1 = 0.0, a2 = 0.0;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
+    double x1 = 0.0, x2 = 0.0;
+    double y1 = 0.0, y2 = 0.0;
+    Type type = lowPass;
+    /** Cutoff or corner frequency in Hz; the owner writes it, then calls updateCoefficients. */
+    float frequency = 1000.0f;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The effects chain of one voice, in a fixed order: high-pass, sine wavefolder, tanh distortion,
+// sample-rate reducer, low shelf, high shelf. Works on the voice's mono run after synthesis and
+// before the output gain and the stereo delay. The owner writes fold, distort and reduxStep and
+// the filters' frequency/gain directly (then updateCoefficients on that filter).
+
+#include "Biquad.h"
+
+class VoiceEffects
+{
+public:
+    /** The longest run process works on in one pass; longer runs are split. */
+    static constexpr int maxRunSamples = 1024;
+    static constexpr float lowShelfHz = 90.0f;
+    static constexpr float highShelfHz = 4000.0f;
+    static constexpr float shelfQ = 0.707f;
+    static constexpr float hiPassQ = 0.6f;
+
+    VoiceEffects() noexcept;
+
+    /** Changes the rate: the filters' memories are cleared, their coefficients recomputed, and
+        the reducer's phase restarts (its held sample stays). */
+    void setSampleRate (int rate) noexcept;
+
+    /** The chain over a run; in and out may be the same buffer. */
+    void process (const float* in, float* out, int count) noexcept;
+
+    /** What the voice's reset clears: the filter memories and the reducer's phase. */
+    void clear() noexcept;
+
+    int sampleRate = 48000;
+    Biquad hiPass;
+    Biquad lowShelf;
+    Biquad highShelf;
+    /** Reducer accumulator, 0 to below 1. */
+    float reduxPhase = 0.0f;
+    /** Sample currently held by the reducer. */
+    float reduxHold = 0.0f;
+    /** "FxFold", 0 to 1; 0 is off. */
+    float fold = 0.0f;
+    /** "FxDistort", 0 to 1; 0 is off. */
+    float distort = 0.0f;
+    /** Reducer rate over the sample rate; 1 or more is off. */
+    float reduxStep = 1.0f;
+
+private:
+    void processRun (const float* in, float* out, int count) noexcept;
+};
