@@ -1,0 +1,120 @@
+#pragma once
+// One complete drum voice, written the plain way: two band-limited oscillators played in one of six
+// modes, a pitch sweep, an LFO and a sample-and-hold source, noise and a click, a resonant low-pass
+// that opens with the amplitude envelope, then the voice's effects chain, output gain and stereo
+// delay. Every step runs per sample in the order the design gives it, so this class is the
+// reference the fast four-lane VoiceBank is measured against.
+//
+// A voice has no note-off and no idle state: its envelopes decay towards zero, its oscillators, LFO
+// and noise keep running, and its delay keeps repeating for as long as it is rendered.
+
+#include "engine/DecayEnvelope.h"
+#include "engine/HarmonicOscillator.h"
+#include "engine/NoiseGenerator.h"
+#include "engine/Biquad.h"
+#include "engine/ParameterMaths.h"
+#include "engine/StereoDelay.h"
+#include "engine/VoiceEffects.h"
+
+#include <cmath>
+
+class DrumVoice
+{
+public:
+    /** Longest run one render call produces. */
+    static constexpr int maxRenderSamples = 1024;
+
+    /** Voice numbers 1 to 4 seed the sample-and-hold source, so each voice draws its own sequence. */
+    explicit DrumVoice (int voiceNumber = 1);
+
+    DrumVoice (const DrumVoice&) = delete;
+    DrumVoice& operator= (const DrumVoice&) = delete;
+
+    /** Rebuilds everything that depends on the rate (the delay reallocates its lines) and
+        re-applies the stored parameter values. Not for the audio thread. */
+    void setSampleRate (int rate);
+
+    /** A parameter's normalised value 0..1 by its index 0..50; other indices are ignored. */
+    void setParameter (int index, double x) noexcept;
+
+    /** Starts a hit: draws a sample-and-hold value, sets the amplitude decay time, restarts the
+        envelopes. Notes outside the keyboard are fine (the pitch is limited). */
+    void trigger (int note, float velocity) noexcept;
+
+    /** Writes count samples (1..1024) of stereo output, overwriting left and right. A larger
+        count writes and changes nothing. */
+    void render (float* left, float* right, int count) noexcept;
+
+    /** Silences the sounding state; settings, generators and delay lines stay. */
+    void reset() noexcept;
+
+    /** 440 Hz at pitch 69, one octave per 12 semitones. Evaluated in double precision and rounded
+        once, so that any implementation that matches it sample for sample keeps the oscillator
+        phases together over long runs. */
+    static float pitchToHz (float pitch) noexcept
+    {
+        return (float) (440.0 * std::exp2 (((double) pitch - 69.0) / 12.0));
+    }
+
+    /** The velocity curve: the fixed level when velocity sensitivity is off, a 40 dB
+        exponential curve of the note's velocity when it is fully on. */
+    float velocityGain() const noexcept
+    {
+        return noteVelocity * (std::pow (10.0f, 2.0f * velocity) - 1.0f) / 99.0f + (1.0f - noteVelocity) * level;
+    }
+
+    /** Amplitude decay time the next trigger sets, ms. */
+    float triggerDecayTimeMs() const noexcept;
+
+    int sampleRate = 48000;
+    HarmonicOscillator oscillatorA;
+    HarmonicOscillator oscillatorB;
+    HarmonicOscillator lfo;
+    Biquad toneFilter;
+    Biquad toneSmoother;
+    DecayEnvelope sweepEnvelope;
+    DecayEnvelope ampEnvelope;
+    DecayEnvelope clickEnvelope;
+    NoiseGenerator sampleAndHold;
+    float sampleAndHoldValue = 0.0f;
+    bool sampleAndHoldOn = false;
+    NoiseGenerator noise { 0 };
+    Biquad lfoSmoother;
+    Biquad outputFilter;
+    VoiceEffects effects;
+    StereoDelay delay;
+    int mode = 0;
+    float noteOffset = 20.0f;
+    float tune = 20.0f;
+    float velocity = 0.0f;
+    float noteVelocity = 0.0f;
+    float notePitch = 0.0f;
+    float outputGain = 1.0f;
+    float decay = 0.5f;
+    float lfoValue = 0.0f;
+    float lfoToDecay = 0.0f;
+    float lfoToFilter = 0.0f;
+    float lfoMultiplier = 1.0f;
+    float lfoRate = 0.2f;
+    float noiseGain = 0.0f;
+    /** Pitch-wheel position, about -1..+1; written by the owner. */
+    float pitchBend = 0.0f;
+    float pitchBendRange = 0.0f;
+    float freqB = 1.0f, modB = 1.0f, freqC = 1.0f, freqD = 1.0f, egD = 1.0f, freqE = 1.0f, modE = 1.0f, feedbackE = 1.0f;
+    float shToFilter = 0.0f;
+    float shToDecay = 0.0f;
+    float shToPitch = 0.5f;
+    float feedbackMemory = 0.0f;
+    float level = 1.0f;
+    float width = 0.0f;
+    float sweepRange = 0.0f;
+    float lfoDepth = 0.0f;
+    bool sweepUp = false;
+    bool lfoTriangle = false;
+    bool retriggerLfo = false;
+    float rawValues[tarnwick::numParameters] {};
+    /** 1 at each trigger, falling to 0; the trigger lamp. */
+    float activityLevel = 0.0f;
+    /** The LFO smoothed for the LFO lamp. */
+    float lfoLampLevel = 0.0f;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The processor's four drum voices (numbers 1 to 4) behind one interface: parameters, pitch bend
+// and tempo reach all four alike, triggers go to one voice, and render sums the voices that play.
+// Everything except the two lamp getters runs on the audio thread.
+
+#include "engine/DrumVoice.h"
+
+#include <array>
+#include <atomic>
+
+class VoiceBank
+{
+public:
+    static constexpr int numVoices = 4;
+    /** The processor renders 1 to 64 samples at a time. */
+    static constexpr int maxRenderSamples = 64;
+
+    /** Builds the four voices; every allocation (the delay lines) happens here and in setSampleRate. */
+    VoiceBank();
+
+    /** All voices; the processor calls it once, with the internal rate. Allocates. */
+    void setSampleRate (int rate);
+
+    /** A normalised value to all four voices in order (the arpeggiator's indices never come here). */
+    void setParameter (int index, double x) noexcept;
+
+    /** Starts a hit on voice voiceIndex + 1 (voiceIndex 0..3; others are ignored). */
+    void trigger (int voiceIndex, int note, float velocity) noexcept;
+
+    /** The pitch-wheel position, about -1..+1, for all four voices. */
+    void setPitchBend (float bend) noexcept;
+
+    /** Host tempo in BPM; each voice's delay recomputes only when it differs from what it holds. */
+    void setTempo (float bpm) noexcept;
+
+    /** Silences the sounding state of all four voices (after a state load). */
+    void reset() noexcept;
+
+    /** Overwrites left/right with the sum of the rendering voices: all four when allVoices,
+        else voice 1 only (the others then keep their state). count 1..64. */
+    void render (float* left, float* right, int count, bool allVoices) noexcept;
+
+    /** The trigger lamp of a voice; safe to call from any thread. */
+    float activityLevel (int voiceIndex) const noexcept;
+    /** The LFO lamp of a voice; safe to call from any thread. */
+    float lfoLampLevel (int voiceIndex) const noexcept;
+
+    /** The voices themselves, for tests and measurement. */
+    DrumVoice& voice (int voiceIndex) noexcept { return voices[(size_t) voiceIndex]; }
+
+private:
+    void publishLamps() noexcept;
+
+    std::array<DrumVoice, numVoices> voices { { DrumVoice (1), DrumVoice (2), DrumVoice (3), DrumVoice (4) } };
+    std::array<std::atomic<float>, numVoices> activity {};
+    std::array<std::atomic<float>, numVoices> lfoLamps {};
+};
