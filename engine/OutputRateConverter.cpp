@@ -43,6 +43,17 @@ void OutputRateConverter::push (const float* samples, int count) noexcept
     pendingCount += count;
 }
 
+int OutputRateConverter::samplesNeeded (double ratio, int count) const noexcept
+{
+    if (count <= 0 || ! (ratio > 0.0 && ratio < 1.0e9))
+        return 0;
+    // The last output reads floor (p) and floor (p + 1) with p = readPosition + (count - 1) ratio.
+    const double lastRead = std::floor (readPosition + (count - 1) * ratio) + 2.0;
+    const double total = std::max (std::floor (count * ratio + 1.0), lastRead);
+    const double needed = total - pendingCount;
+    return needed > 0.0 ? (int) std::min (needed, (double) capacity) : 0;
+}
+
 float OutputRateConverter::filteredAt (int index) const noexcept
 {
     // Sum over c[k] * x[n - k]; with symmetric taps that is the dot product of the taps with the

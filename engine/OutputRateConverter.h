@@ -37,6 +37,11 @@ public:
         samples repeat the last one; a ratio that is not finite and positive gives silence. */
     void pull (double ratio, int count, float* out) noexcept;
 
+    /** How many engine samples to push before pull (ratio, count) so that every sample it reads
+        has been pushed: floor (count x ratio + 1) - pending(), or more where the read position's
+        fraction needs it (host rates above the engine rate). Never negative. */
+    int samplesNeeded (double ratio, int count) const noexcept;
+
     /** Engine samples pushed and not yet consumed. */
     int pending() const noexcept { return pendingCount; }
 
