@@ -42,6 +42,8 @@ TarnwickAudioProcessor::TarnwickAudioProcessor()
     { voices.trigger (voiceIndex, note, velocity); };
 
     voices.setSampleRate (internalRate);
+    // Until a host reports a tempo, the delays count with the same 120 BPM as the arpeggiator.
+    voices.setTempo (arpeggiator.tempo);
     constructing = false;
 
     loadDefaultPreset();
