@@ -14,7 +14,7 @@ constexpr double maximumHostRate = 1536000.0;
 
 // A slice of a host block renders at most this many internal samples, so one slice always fits
 // the staging buffers and one converter push (two samples spare for the interpolation point).
-constexpr int maximumInternalSamplesPerSlice = OutputRateConverter::maxPushSamples - 2;
+constexpr int maximumInternalSamplesPerSlice = OutputRateConverter::maxPushSamples - 4;
 } // namespace
 
 TarnwickAudioProcessor::TarnwickAudioProcessor()
@@ -229,7 +229,9 @@ void TarnwickAudioProcessor::handleMidi (const juce::MidiBuffer& midi) noexcept
 void TarnwickAudioProcessor::renderSlice (float* outLeft, float* outRight, int numSamples) noexcept
 {
     const double ratio = oversamplingRatio.load (std::memory_order_relaxed);
-    int needed = static_cast<int> (std::floor (numSamples * ratio + 1.0)) - outputLeft.pending();
+    // floor (n x ratio + 1) minus what the converter still holds, or more where a host runs above
+    // the engine rate and the interpolation reads one sample further.
+    int needed = outputLeft.samplesNeeded (ratio, numSamples);
     int staged = 0;
 
     while (needed > 0)
