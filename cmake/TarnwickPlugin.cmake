@@ -61,7 +61,6 @@ target_link_libraries(Tarnwick
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_gui_extra
-        juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
