@@ -4,23 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-Arpeggiator::Arpeggiator() = default;
 
 void Arpeggiator::noteOn (int note, float velocity) noexcept
 {
     if (heldCount == maxHeldNotes)
-        removeAt (0);
-    heldNotes[static_cast<size_t> (heldCount++)] = { note, velocity };
-}
+    {
+        // Drop the oldest; the entry being played moves down with the others.
+        first = (first + 1) & (maxHeldNotes - 1);
+        --heldCount;
+        if (stepIndex > 0)
+            --stepIndex;
+    }
 
-void Arpeggiator::removeAt (int position) noexcept
-{
-    std::copy (heldNotes.begin() + position + 1, heldNotes.begin() + heldCount, heldNotes.begin() + position);
-    --heldCount;
-    if (stepIndex > position)
-        --stepIndex;
+    entry (heldCount++) = { note, velocity };
 }
 
 void Arpeggiator::noteOff (int note) noexcept
@@ -29,29 +25,30 @@ void Arpeggiator::noteOff (int note) noexcept
         return;
 
     const bool stepInside = stepIndex >= 0 && stepIndex < heldCount;
-    const int rememberedNote = stepInside ? heldNotes[static_cast<size_t> (stepIndex)].note : 0;
+    const int rememberedNote = stepInside ? entry (stepIndex).note : 0;
 
     int kept = 0;
     for (int i = 0; i < heldCount; ++i)
-        if (heldNotes[static_cast<size_t> (i)].note != note)
-            heldNotes[static_cast<size_t> (kept++)] = heldNotes[static_cast<size_t> (i)];
+        if (entry (i).note != note)
+            entry (kept++) = entry (i);
     heldCount = kept;
 
+    // Releasing a key keeps the arpeggio on the note it was playing while that note is held.
     if (stepInside)
         for (int i = 0; i < heldCount; ++i)
-            if (heldNotes[static_cast<size_t> (i)].note == rememberedNote)
+            if (entry (i).note == rememberedNote)
             {
                 stepIndex = i;
                 break;
             }
 
-    if (stepIndex >= heldCount)
+    if (stepIndex >= heldCount || stepIndex < 0)
         stepIndex = heldCount > 0 ? heldCount - 1 : 0;
 }
 
 void Arpeggiator::triggerNote (int note, float velocity) noexcept
 {
-    const int voiceIndex = polyMode ? (lastVoice + 1) % voiceCount : 0;
+    const int voiceIndex = polyMode && voiceCount > 0 ? (lastVoice + 1) % voiceCount : 0;
     lastVoice = voiceIndex;
     noteCallback (voiceIndex, note, velocity);
 }
@@ -60,9 +57,12 @@ void Arpeggiator::process (int numSamples) noexcept
 {
     if (! active)
     {
+        // The queue: every note-on since the last chunk plays now. The step state is kept, so
+        // that switching the arpeggio on again resumes it.
         for (int i = 0; i < heldCount; ++i)
-            triggerNote (heldNotes[static_cast<size_t> (i)].note, heldNotes[static_cast<size_t> (i)].velocity);
+            triggerNote (entry (i).note, entry (i).velocity);
         heldCount = 0;
+        first = 0;
         return;
     }
 
@@ -90,7 +90,7 @@ void Arpeggiator::process (int numSamples) noexcept
             repeatCounter = (repeatCounter + 1) % std::max (1, repeats);
             if (repeatCounter == 0)
             {
-                stepIndex = (stepIndex + 1) % heldCount;
+                stepIndex = (std::max (0, stepIndex) + 1) % heldCount;
                 if (stepIndex == 0)
                     octaveCounter = (octaveCounter + 1) % std::max (1, octaves);
             }
@@ -98,10 +98,13 @@ void Arpeggiator::process (int numSamples) noexcept
 
         if (play)
         {
-            // The queue path may have shortened the list while the arpeggio stayed "running".
+            // An arpeggio resumed after the queue emptied the list may find its step index beyond
+            // the keys held now (the index moves only when the repeats wrap): start from the
+            // first key instead of reading past the list.
             if (stepIndex >= heldCount || stepIndex < 0)
                 stepIndex = 0;
-            const auto& held = heldNotes[static_cast<size_t> (stepIndex)];
+            const auto& held = entry (stepIndex);
+            // Octave shifts may take a note above 127; the voice limits the pitch it plays.
             triggerNote (held.note + 12 * octaveCounter, held.velocity);
         }
     }
@@ -129,18 +132,22 @@ void Arpeggiator::setTempo (float bpm) noexcept
 
 void Arpeggiator::recomputeStepLength() noexcept
 {
+    const float v = std::isfinite (speed) ? std::clamp (speed, 0.0f, 1.0f) : 0.0f;
     double length = 0.0;
+
     if (sync)
     {
         const float safeTempo = std::isfinite (tempo) ? std::clamp (tempo, minimumTempo, maximumTempo) : 120.0f;
-        length = NoteDivision::fromValue (speed).lengthInSamples (sampleRate, static_cast<int> (safeTempo));
+        length = NoteDivision::fromValue (v).lengthInSamples (sampleRate, static_cast<int> (safeTempo));
     }
     else
     {
-        length = static_cast<double> (arpeggiatorFreeStepMs (speed)) * 0.001 * sampleRate;
+        length = static_cast<double> (arpeggiatorFreeStepMs (v)) * 0.001 * sampleRate;
     }
 
+    // With the limits above every length lies between 480 and about 5.5e7 samples; the clamp only
+    // guards a sample rate someone set by hand.
     if (! std::isfinite (length))
         length = 24000.0;
-    stepLength = static_cast<int> (std::clamp (std::floor (length), 1.0, static_cast<double> (std::numeric_limits<int>::max() / 2)));
+    stepLength = static_cast<int> (std::clamp (std::floor (length), 1.0, 1.0e9));
 }
