@@ -1,0 +1,75 @@
+// Whole-processor cost as a host sees it: processBlock at host rates, silent and with four voices
+// playing every effect and the delay. Reports the real-time factor (seconds of audio per second of CPU).
+
+#include "core/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+void configureBusy (TarnwickAudioProcessor& p)
+{
+    using namespace ParameterIndex;
+    for (auto [index, value] : { std::pair { PolyMode, 1.0f }, { FxFold, 0.3f }, { FxDistort, 0.4f }, { FxRedux, 0.8f },
+                                 { FxLow, 0.7f }, { FxHigh, 0.6f }, { FxHiPass, 0.2f }, { DelayMix, 0.6f },
+                                 { DelayFb, 0.8f }, { ArpActive, 0.0f }, { Decay, 0.9f } })
+        p.getParameter (index).setValueNotifyingHost (value);
+}
+
+void runProcessor (benchmark::State& state, bool busy)
+{
+    const double rate = static_cast<double> (state.range (0));
+    TarnwickAudioProcessor processor;
+    if (busy)
+    {
+        configureBusy (processor);
+        processor.getParameter (ParameterIndex::Mode).setValueNotifyingHost (static_cast<float> (state.range (1)) / 5.0f);
+    }
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int block = 0;
+    for (auto _ : state)
+    {
+        midi.clear();
+        // Four voices kept sounding: a hit every 40 blocks on the next voice in rotation.
+        if (busy && block++ % 40 == 0)
+            for (int v = 0; v < 4; ++v)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + v * 7, (juce::uint8) 110), 0);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    const double seconds = static_cast<double> (state.iterations()) * blockSize / rate;
+    state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
+    state.counters["ns_per_host_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
+                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ProcessBlockSilentVoices (benchmark::State& state) { runProcessor (state, false); }
+void BM_ProcessBlockFourVoicesEffectsDelay (benchmark::State& state) { runProcessor (state, true); }
+} // namespace
+
+BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
+    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 } })
+    ->Args ({ 44100, 0 })->Args ({ 96000, 0 })
+    ->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    // The processor reads and may create its settings file: keep the user's folder out of it.
+    char pattern[] = "/tmp/tarnwick-bench-home-XXXXXX";
+    if (const char* dir = ::mkdtemp (pattern))
+        ::setenv ("HOME", dir, 1);
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
