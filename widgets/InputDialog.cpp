@@ -1,0 +1,84 @@
+#include "widgets/InputDialog.h"
+
+InputDialog::InputDialog()
+{
+    setSize (450, 200);
+}
+
+InputDialog::~InputDialog()
+{
+    buttons.clear();
+    retiredButtons.clear();
+}
+
+void InputDialog::show (juce::String newTitle, std::vector<juce::String> buttonNames,
+                        std::function<void (juce::String, int)> callback)
+{
+    title = std::move (newTitle);
+    onButton = callback;
+
+    // The callback may call show() again from inside a button press (to ask once more, say);
+    // the pressed button must then outlive its own click, so replaced buttons are parked until
+    // the press that is running has returned.
+    for (auto& b : buttons)
+    {
+        removeChildComponent (b.get());
+        if (clicksInProgress > 0)
+            retiredButtons.push_back (std::move (b));
+    }
+    buttons.clear();
+
+    for (size_t i = 0; i < buttonNames.size(); ++i)
+    {
+        auto button = std::make_unique<juce::TextButton> (buttonNames[i]);
+        button->onClick = [this, index = (int) i, cb = callback]
+        {
+            // Everything the press needs is copied out first: the callback may replace this
+            // button (and with it this closure) or hide and rebuild the whole dialog.
+            auto call = cb;
+            const auto text = textEditor.getText();
+            juce::Component::SafePointer<InputDialog> self (this);
+            ++clicksInProgress;
+            if (call)
+                call (text, index);
+            if (self != nullptr && --self->clicksInProgress == 0)
+                self->retiredButtons.clear();
+        };
+        addAndMakeVisible (*button);
+        buttons.push_back (std::move (button));
+    }
+
+    textEditor.clear();
+    addAndMakeVisible (textEditor);
+    textEditor.setMultiLine (false, true);
+
+    resized();
+    repaint();
+}
+
+void InputDialog::paint (juce::Graphics& g)
+{
+    RoundedPanel::paint (g);
+
+    const int w = getWidth() - 20;
+    if (w <= 0 || title.isEmpty())
+        return;
+    g.setColour (juce::Colour (palette::accent).withAlpha (0.7f));
+    g.setFont (fonts->font (EmbeddedFont::light, 24.0f));
+    g.drawFittedText (title, 10, 10, w, 50, juce::Justification::centredTop, 3, 0.0f);
+}
+
+void InputDialog::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    textEditor.applyFontToAllText (fonts->font (EmbeddedFont::regular, 16.0f), true);
+    textEditor.setBounds (w / 2 - 200, 70, 400, 25);
+
+    const int n = (int) buttons.size();
+    if (n == 0)
+        return;
+    const int rowWidth = 100 * n + 15 * (n - 1);
+    const float x0 = (float) (w - rowWidth) / 2.0f;
+    for (int i = 0; i < n; ++i)
+        buttons[(size_t) i]->setBounds ((int) (x0 + 115.0f * (float) i), h - 40, 100, 25);
+}
