@@ -3,6 +3,11 @@
 // thread while the audio thread captures and applies, so every slot is an atomic: one controller
 // number per parameter (a parameter has at most one binding; a controller may drive several) and
 // one armed target taken with an exchange, so an arm and a capture can never tear.
+//
+// The table is its own fixed capacity, one slot per parameter, so capturing never allocates and
+// a storm of controllers costs a scan of 51 slots per message. A controller bound to several
+// parameters moves them in parameter order. Nothing here is saved: bindings last as long as the
+// processor.
 
 #include "engine/ParameterMaths.h"
 
