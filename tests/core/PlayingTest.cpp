@@ -186,3 +186,28 @@ TEST (Playing, PitchWheelBendsEveryVoiceEvenInMono)
         EXPECT_NEAR (pitchOfHz (hz) - pitchOfNote (84), 24.0 * c.bend, 0.0005) << hz << " Hz";
     }
 }
+
+TEST (Playing, ANoteOnFloodInOneBlockEndsOnItsLastNote)
+{
+    // 10 000 note-ons in one block: the held-note list keeps the newest 256 and plays them at the
+    // first chunk; in mono the last one is what is heard, and the output stays clean.
+    TarnwickAudioProcessor p;
+    setSteadyPatch (p);
+    std::vector<juce::MidiMessage> flood;
+    for (int i = 0; i < 10000; ++i)
+        flood.push_back (juce::MidiMessage::noteOn (1 + i % 16, 40 + (i * 7) % 40, (juce::uint8) (1 + i % 127)));
+    flood.push_back (on (72));
+    const auto out = play (p, 0.5, flood);
+
+    for (float s : out)
+        ASSERT_TRUE (std::isfinite (s));
+    EXPECT_NEAR (measuredPitch (out, samples (0.1), samples (0.3)), pitchOfNote (72), 0.05);
+
+    // The next block starts from an empty queue: nothing plays again without a new note-on.
+    const auto next = play (p, 0.2);
+    const int tail = samples (0.05);
+    EXPECT_NEAR (measure::rmsDb (next.data(), tail), measure::rmsDb (out.data() + out.size() - (size_t) tail, tail), 1.0)
+        << "the hit decays on, unretriggered";
+    const auto more = play (p, 0.3, { on (48) });
+    EXPECT_NEAR (measuredPitch (more, samples (0.05), samples (0.2)), pitchOfNote (48), 0.05);
+}
