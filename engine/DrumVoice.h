@@ -15,6 +15,7 @@
 #include "engine/ParameterMaths.h"
 #include "engine/StereoDelay.h"
 #include "engine/VoiceEffects.h"
+#include "engine/VoiceMath.h"
 
 #include <cmath>
 
@@ -48,13 +49,8 @@ public:
     /** Silences the sounding state; settings, generators and delay lines stay. */
     void reset() noexcept;
 
-    /** 440 Hz at pitch 69, one octave per 12 semitones. Evaluated in double precision and rounded
-        once, so that any implementation that matches it sample for sample keeps the oscillator
-        phases together over long runs. */
-    static float pitchToHz (float pitch) noexcept
-    {
-        return (float) (440.0 * std::exp2 (((double) pitch - 69.0) / 12.0));
-    }
+    /** 440 Hz at pitch 69, one octave per 12 semitones (see VoiceMath.h). */
+    static float pitchToHz (float pitch) noexcept { return voicemath::pitchToHz (pitch); }
 
     /** The velocity curve: the fixed level when velocity sensitivity is off, a 40 dB
         exponential curve of the note's velocity when it is fully on. */

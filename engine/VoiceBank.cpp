@@ -1,6 +1,562 @@
 #include "engine/VoiceBank.h"
 
+#include "engine/VoiceLanes.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+// The fast path renders the four voices in the four lanes of SSE registers. The voices share
+// every setting (every parameter reaches all four alike), so one copy of the settings, taken
+// from voice 1, drives all lanes; only the sounding state differs per voice. That state lives in
+// the DrumVoice objects as before: each render loads it into lanes, runs the block and stores
+// it back, so the reference DrumVoice::render and this path can be compared sample for sample.
+//
+// The oscillators, the pitch, the envelopes and the tone filters repeat the reference's
+// arithmetic operation for operation, so they give the same bits. That matters: the phases run
+// freely for the life of a voice, and mode E feeds its carrier back into itself, where any
+// difference, however small, would grow. Only the steps after the oscillators use their own
+// approximations (the one-pole's exponential, the folder's sine, the distortion's tanh), where
+// an error of 1e-7 stays 1e-7.
+
+using namespace lanes;
+
+namespace
+{
+constexpr int L = VoiceBank::numVoices;
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 6.28318530717958647692;
+constexpr float tinyOutput = 1.0e-30f;
+
+template <typename Get>
+F4 gatherF (DrumVoice* const* v, Get get) noexcept
+{
+    return { _mm_setr_ps (get (*v[0]), get (*v[1]), get (*v[2]), get (*v[3])) };
+}
+
+template <typename Get>
+D4 gatherD (DrumVoice* const* v, Get get) noexcept
+{
+    return { _mm_setr_pd (get (*v[0]), get (*v[1])), _mm_setr_pd (get (*v[2]), get (*v[3])) };
+}
+
+template <typename Get>
+void scatterF (DrumVoice* const* v, int active, F4 x, Get get) noexcept
+{
+    alignas (16) float t[4];
+    store (t, x);
+    for (int i = 0; i < active; ++i)
+        get (*v[i]) = t[i];
+}
+
+template <typename Get>
+void scatterD (DrumVoice* const* v, int active, D4 x, Get get) noexcept
+{
+    alignas (16) double t[4];
+    store (t, x);
+    for (int i = 0; i < active; ++i)
+        get (*v[i]) = t[i];
+}
+
+/** Direct form I in double precision, state per lane, coefficients shared or per lane. */
+struct BiquadLanes
+{
+    D4 b0, b1, b2, a1, a2;
+    D4 x1, x2, y1, y2;
+
+    void loadState (DrumVoice* const* v, Biquad DrumVoice::*member) noexcept
+    {
+        x1 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).x1; });
+        x2 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).x2; });
+        y1 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).y1; });
+        y2 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).y2; });
+    }
+
+    void storeState (DrumVoice* const* v, int active, Biquad DrumVoice::*member) const noexcept
+    {
+        scatterD (v, active, x1, [member] (DrumVoice& d) -> double& { return (d.*member).x1; });
+        scatterD (v, active, x2, [member] (DrumVoice& d) -> double& { return (d.*member).x2; });
+        scatterD (v, active, y1, [member] (DrumVoice& d) -> double& { return (d.*member).y1; });
+        scatterD (v, active, y2, [member] (DrumVoice& d) -> double& { return (d.*member).y2; });
+    }
+
+    void setCoefficients (const Biquad& f) noexcept
+    {
+        b0 = d4 (f.b0);
+        b1 = d4 (f.b1);
+        b2 = d4 (f.b2);
+        a1 = d4 (f.a1);
+        a2 = d4 (f.a2);
+    }
+
+    /** Biquad::processSample, lane by lane. */
+    F4 process (F4 x) noexcept
+    {
+        const D4 in = widen (x);
+        D4 y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        y = select (abs (y) < d4 (Biquad::tinyState), d4 (0.0), y);
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        return narrow (y);
+    }
+};
+
+/** Effects filters live inside VoiceEffects; the same helpers reach them through a getter. */
+template <typename GetFilter>
+void loadFilterState (BiquadLanes& f, DrumVoice* const* v, GetFilter get) noexcept
+{
+    f.x1 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).x1; });
+    f.x2 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).x2; });
+    f.y1 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).y1; });
+    f.y2 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).y2; });
+}
+
+template <typename GetFilter>
+void storeFilterState (const BiquadLanes& f, DrumVoice* const* v, int active, GetFilter get) noexcept
+{
+    scatterD (v, active, f.x1, [&] (DrumVoice& d) -> double& { return get (d).x1; });
+    scatterD (v, active, f.x2, [&] (DrumVoice& d) -> double& { return get (d).x2; });
+    scatterD (v, active, f.y1, [&] (DrumVoice& d) -> double& { return get (d).y1; });
+    scatterD (v, active, f.y2, [&] (DrumVoice& d) -> double& { return get (d).y2; });
+}
+
+/** HarmonicOscillator, lane by lane: setFrequency then nextSample. */
+struct OscillatorLanes
+{
+    D4 phase;
+    F4 previousOutput, frequency, phaseIncrement;
+    // Shared.
+    F4 halfRate, invSampleRate;
+    D4 nyquist;
+    float amplitudes[HarmonicOscillator::numHarmonics + 1];
+
+    void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member) noexcept
+    {
+        phase = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
+        previousOutput = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
+        frequency = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).frequency; });
+        phaseIncrement = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).phaseIncrement; });
+        const HarmonicOscillator& o = (*v[0]).*member;
+        halfRate = f4 (0.5f * o.sampleRate);
+        invSampleRate = f4 (o.invSampleRate);
+        nyquist = d4 (0.5 * (double) o.sampleRate);
+        std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
+    }
+
+    void store (DrumVoice* const* v, int active, HarmonicOscillator DrumVoice::*member) const noexcept
+    {
+        scatterD (v, active, phase, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
+        scatterF (v, active, previousOutput, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
+        scatterF (v, active, frequency, [member] (DrumVoice& d) -> float& { return (d.*member).frequency; });
+        scatterF (v, active, phaseIncrement, [member] (DrumVoice& d) -> float& { return (d.*member).phaseIncrement; });
+    }
+
+    void setFrequency (F4 hz) noexcept
+    {
+        hz = hz & (hz > f4 (0.0f));
+        hz = select (hz >= halfRate, halfRate, hz);
+        phaseIncrement = hz * invSampleRate;
+        frequency = hz;
+    }
+
+    F4 nextSample() noexcept
+    {
+        const D4 theta = widen (narrow (phase * d4 (twoPi)));
+        const D4 f = widen (frequency);
+        F4 sum = f4 (0.0f);
+        for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
+        {
+            const D4 hd = d4 ((double) h);
+            const F4 below = narrowMask (hd * f < nyquist);
+            if (bits (below) == 0)
+                break; // every lane has reached half the rate
+            // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
+            const D4 x = hd * theta;
+            const __m128i k = truncate (x * d4 (1.0 / pi) + d4 (0.5));
+            const D4 r = x - toDouble (k) * d4 (pi);
+            const D4 r2 = r * r;
+            const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
+            const __m128i sign = _mm_slli_epi32 (_mm_and_si128 (k, _mm_set1_epi32 (1)), 31);
+            const F4 sine { _mm_xor_ps (narrow (s).v, _mm_castsi128_ps (sign)) };
+            sum = sum + ((f4 (amplitudes[h]) * sine) & below);
+        }
+
+        phase = phase + widen (phaseIncrement);
+        phase = select (phase >= d4 (1.0), phase - d4 (1.0), phase);
+
+        const F4 m = f4 (0.001f) * frequency;
+        const F4 up = previousOutput + m, down = previousOutput - m;
+        sum = select (sum > up, up, select (sum < down, down, sum));
+        previousOutput = sum;
+        return sum;
+    }
+};
+
+/** DecayEnvelope::next, lane by lane. */
+struct EnvelopeLanes
+{
+    F4 value, smoothed, multiplier;
+    bool attackRamp = false;
+
+    void load (DrumVoice* const* v, DecayEnvelope DrumVoice::*member) noexcept
+    {
+        value = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).value; });
+        smoothed = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).smoothed; });
+        multiplier = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).multiplier; });
+        attackRamp = ((*v[0]).*member).attackRamp;
+    }
+
+    void store (DrumVoice* const* v, int active, DecayEnvelope DrumVoice::*member) const noexcept
+    {
+        scatterF (v, active, value, [member] (DrumVoice& d) -> float& { return (d.*member).value; });
+        scatterF (v, active, smoothed, [member] (DrumVoice& d) -> float& { return (d.*member).smoothed; });
+    }
+
+    F4 next() noexcept
+    {
+        const F4 c = value;
+        F4 s = c;
+        if (attackRamp)
+        {
+            F4 ramp = narrow (widen (smoothed) * d4 (1.002) + d4 (0.002));
+            ramp = select (ramp > c, c, ramp);
+            s = select (c > smoothed, ramp, c);
+        }
+        smoothed = s;
+        const F4 v = c * multiplier;
+        value = select (v < f4 (DecayEnvelope::tinyValue), f4 (0.0f), v);
+        return s;
+    }
+};
+
+inline F4 pitchToHz (F4 pitch) noexcept
+{
+    return narrow (d4 (440.0) * lanes::exp2 ((widen (pitch) - d4 (69.0)) / d4 (12.0), voicemath::exp2Coefficients));
+}
+
+inline F4 clamp01 (F4 x) noexcept
+{
+    return select (x > f4 (0.0f), select (x < f4 (1.0f), x, f4 (1.0f)), f4 (0.0f));
+}
+
+/** e^x for the one-pole coefficient: close to the library's, not bit for bit (it only shapes a
+    filter, where a last-bit difference stays a last-bit difference). */
+inline D4 expApprox (D4 x) noexcept
+{
+    return lanes::exp2 (x * d4 (1.4426950408889634), voicemath::exp2Coefficients);
+}
+
+/** sin and tanh of floats, evaluated in double precision to well below float resolution. */
+inline D4 sinDouble (D4 x) noexcept
+{
+    // Reduce to [-pi/2, pi/2] around the nearest multiple of pi; the two-part pi keeps the
+    // reduction exact to about 1e-16 x k.
+    const D4 y = x * d4 (1.0 / pi);
+    const D4 rounded = y + d4 (1048576.5); // positive for |x| < 3e6; truncation is then the floor
+    const __m128i whole = _mm_sub_epi32 (truncate (rounded), _mm_set1_epi32 (1048576));
+    const D4 k = toDouble (whole);
+    const D4 r = (x - k * d4 (3.1415926535897931)) - k * d4 (1.2246467991473532e-16);
+    const D4 r2 = r * r;
+    // Taylor to r^15: error below 1e-11 for |r| <= pi/2.
+    D4 p = d4 (-7.647163731819816e-13);
+    p = p * r2 + d4 (1.6059043836821613e-10);
+    p = p * r2 + d4 (-2.505210838544172e-08);
+    p = p * r2 + d4 (2.755731922398589e-06);
+    p = p * r2 + d4 (-0.0001984126984126984);
+    p = p * r2 + d4 (0.008333333333333333);
+    p = p * r2 + d4 (-0.16666666666666666);
+    const D4 s = r + r * r2 * p;
+    const __m128i odd = _mm_and_si128 (whole, _mm_set1_epi32 (1));
+    const D4 oddMask = widenMask (F4 { _mm_castsi128_ps (_mm_cmpeq_epi32 (odd, _mm_set1_epi32 (1))) });
+    return select (oddMask, d4 (0.0) - s, s);
+}
+
+inline D4 tanhDouble (D4 x) noexcept
+{
+    x = max (min (x, d4 (40.0)), d4 (-40.0));
+    const D4 e = lanes::exp2 (x * d4 (2.0 * 1.4426950408889634), voicemath::exp2Coefficients);
+    return d4 (1.0) - d4 (2.0) / (e + d4 (1.0));
+}
+
+/** Per-block settings shared by every lane, read from voice 1. */
+struct Shared
+{
+    int mode;
+    bool sweepUp, lfoTriangle, click;
+    double lfoIncrement;
+    float sweepRange, lfoDepth, noiseGain, envelopeRange;
+    float freqB, modB, freqC, freqD, egD, freqE, modE, feedbackE;
+    float shToFilter, width, lfoToFilter;
+    double toneRate, smootherRate, toneQ;
+};
+
+struct Block
+{
+    alignas (16) float work[VoiceBank::maxRenderSamples][L];
+    alignas (16) float noise[VoiceBank::maxRenderSamples][L];
+};
+
+template <int mode>
+void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block, int count) noexcept
+{
+    OscillatorLanes oscA, oscB;
+    oscA.load (v, &DrumVoice::oscillatorA);
+    oscB.load (v, &DrumVoice::oscillatorB);
+    EnvelopeLanes sweep, amp, clickEnv;
+    sweep.load (v, &DrumVoice::sweepEnvelope);
+    amp.load (v, &DrumVoice::ampEnvelope);
+    clickEnv.load (v, &DrumVoice::clickEnvelope);
+    BiquadLanes tone, smoother, lfoSmoother, output;
+    tone.loadState (v, &DrumVoice::toneFilter);
+    smoother.loadState (v, &DrumVoice::toneSmoother);
+    lfoSmoother.loadState (v, &DrumVoice::lfoSmoother);
+    lfoSmoother.setCoefficients (v[0]->lfoSmoother);
+    output.loadState (v, &DrumVoice::outputFilter);
+    output.setCoefficients (v[0]->outputFilter);
+
+    D4 lfoPhase = gatherD (v, [] (DrumVoice& d) -> double& { return d.lfo.phase; });
+    F4 lfoValue = gatherF (v, [] (DrumVoice& d) -> float& { return d.lfoValue; });
+    F4 lamp = gatherF (v, [] (DrumVoice& d) -> float& { return d.lfoLampLevel; });
+    F4 feedbackMemory = gatherF (v, [] (DrumVoice& d) -> float& { return d.feedbackMemory; });
+
+    // Constant for the block: the held value, the velocity gain and the fixed part of the pitch
+    // (summed in the reference's order, so the per-sample sum rounds the same way).
+    alignas (16) float held[L], gain[L];
+    alignas (16) double pitchFixed[L], pitchHeld[L];
+    for (int i = 0; i < L; ++i)
+    {
+        const DrumVoice& d = *v[i];
+        held[i] = d.sampleAndHoldOn ? d.sampleAndHoldValue : 0.0f;
+        gain[i] = d.velocityGain();
+        pitchFixed[i] = ((double) d.tune * 0.8 + 0.2) * 123.0 + (double) d.notePitch * (double) d.noteOffset
+                        + (double) d.pitchBendRange * (double) d.pitchBend;
+        pitchHeld[i] = (double) held[i] * 24.0 * (double) d.shToPitch;
+    }
+    const F4 s = load (held), g = load (gain);
+    const D4 fixed = load (pitchFixed), heldPitch = load (pitchHeld);
+    const D4 sweepRange = d4 ((double) sh.sweepRange), lfoDepth = d4 ((double) sh.lfoDepth);
+
+    // The filter's envelope amount depends on the LFO only through L: with a square LFO (or no
+    // LFO route) it takes at most two values per lane, computed here with the reference's pow.
+    const bool perSampleOpening = sh.lfoTriangle && sh.lfoToFilter != 0.0f;
+    alignas (16) float openingLow[L], openingHigh[L];
+    for (int i = 0; i < L; ++i)
+    {
+        auto opening = [&] (float lfo)
+        {
+            float c = held[i] * sh.shToFilter + sh.width + lfo * sh.lfoToFilter;
+            c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+            return (std::pow (10.0f, 3.0f * c) - 1.0f) / 999.0f;
+        };
+        openingLow[i] = opening (-1.0f);
+        openingHigh[i] = opening (1.0f);
+    }
+    const F4 openLow = load (openingLow), openHigh = load (openingHigh);
+
+    const D4 toneRate = d4 (sh.toneRate), smootherRate = d4 (sh.smootherRate), toneQ = d4 (sh.toneQ);
+    const F4 envelopeRange = f4 (sh.envelopeRange);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const F4 w = sweep.next();
+        const F4 d = sh.sweepUp ? f4 (1.0f) - w : -(f4 (1.0f) - w);
+
+        const D4 p = lfoPhase;
+        const D4 firstHalf = p < d4 (0.5);
+        F4 lfo;
+        if (sh.lfoTriangle)
+        {
+            const D4 tri = select (firstHalf, d4 (2.0) * p, d4 (2.0) - d4 (2.0) * p);
+            lfo = narrow (d4 (2.0) * tri - d4 (1.0));
+        }
+        else
+        {
+            lfo = select (narrowMask (firstHalf), f4 (-1.0f), f4 (1.0f));
+        }
+        lfoPhase = lfoPhase + d4 (sh.lfoIncrement);
+        lfoPhase = select (lfoPhase >= d4 (1.0), lfoPhase - d4 (1.0), lfoPhase);
+        lfoValue = lfo;
+        lamp = lfoSmoother.process (lfo);
+
+        const D4 pitch = fixed + widen (d) * sweepRange + widen (lfo) * d4 (20.5) * lfoDepth + heldPitch;
+        F4 u = narrow (pitch);
+        u = min (max (u, f4 (0.0f)), f4 (127.0f)); // NaN gives 0
+
+        const F4 e = amp.next();
+        const F4 k = clickEnv.next();
+        const F4 a = e * g;
+        const F4 noise = load (block.noise[n]);
+        const F4 hz = pitchToHz (u);
+
+        F4 F;
+        if constexpr (mode == 0)
+        {
+            oscA.setFrequency (hz);
+            F = oscA.nextSample();
+        }
+        else if constexpr (mode == 1)
+        {
+            oscA.setFrequency (hz);
+            const F4 A = oscA.nextSample();
+            oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * A));
+            F = oscB.nextSample();
+        }
+        else if constexpr (mode == 2)
+        {
+            oscA.setFrequency (hz);
+            const F4 A = oscA.nextSample();
+            oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
+            F = f4 (0.5f) * A + oscB.nextSample();
+        }
+        else if constexpr (mode == 3)
+        {
+            const F4 rise = f4 (sh.egD) * a;
+            oscA.setFrequency (pitchToHz (u + rise));
+            const F4 A = oscA.nextSample();
+            oscB.setFrequency (pitchToHz (u + f4 (sh.freqD) + rise));
+            F = A + oscB.nextSample();
+        }
+        else if constexpr (mode == 4)
+        {
+            oscA.setFrequency (hz);
+            const F4 A = oscA.nextSample();
+            oscB.setFrequency (pitchToHz (u + f4 (sh.freqE) + f4 (sh.modE) * A + f4 (sh.feedbackE) * feedbackMemory));
+            F = oscB.nextSample();
+            feedbackMemory = F;
+        }
+        else
+        {
+            F = noise;
+        }
+
+        if constexpr (mode != 5)
+            F = F + noise * f4 (sh.noiseGain);
+        if (sh.click)
+            F = F + min (max (f4 (100.0f) * noise, f4 (-1.0f)), f4 (1.0f)) * k;
+
+        F4 opening;
+        if (perSampleOpening)
+        {
+            const F4 c = clamp01 (s * f4 (sh.shToFilter) + f4 (sh.width) + lfo * f4 (sh.lfoToFilter));
+            const F4 pow10 = narrow (lanes::exp2 (widen (f4 (3.0f) * c) * d4 (3.3219280948873622), voicemath::exp2Coefficients));
+            opening = (pow10 - f4 (1.0f)) / f4 (999.0f);
+        }
+        else
+        {
+            opening = select (lfo < f4 (0.0f), openLow, openHigh);
+        }
+        F4 J = opening * (sqrt (a) * a) * envelopeRange + (f4 (1.5f) * hz + f4 (80.0f));
+        J = select (J <= f4 (18500.0f), J, f4 (18500.0f));
+
+        // Biquad::updateCoefficients for the resonant low-pass, lane by lane.
+        {
+            D4 f = widen (J) / toneRate;
+            f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
+            f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
+            const D4 t = d4 (2.0) * f;
+            const D4 oneMinusT2 = d4 (1.0) - t * t;
+            const D4 kk = t * (d4 (0.31583526) + d4 (1.27365776) / oneMinusT2 - d4 (0.0187108) * oneMinusT2);
+            const D4 k2 = kk * kk;
+            const D4 kq = kk / toneQ;
+            const D4 norm = d4 (1.0) / (d4 (1.0) + kq + k2);
+            tone.b0 = k2 * norm;
+            tone.b1 = d4 (2.0) * tone.b0;
+            tone.b2 = tone.b0;
+            tone.a1 = d4 (2.0) * (k2 - d4 (1.0)) * norm;
+            tone.a2 = (d4 (1.0) - kq + k2) * norm;
+        }
+        // ... and for the one-pole at 1.05 J.
+        {
+            D4 f = widen (narrow (d4 (1.05) * widen (J))) / smootherRate;
+            f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
+            f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
+            const D4 ee = expApprox (d4 (-2.0 * pi) * f);
+            smoother.b0 = d4 (1.0) - ee;
+            smoother.b1 = d4 (0.0);
+            smoother.b2 = d4 (0.0);
+            smoother.a1 = d4 (0.0) - ee;
+            smoother.a2 = d4 (0.0);
+        }
+
+        const F4 y = smoother.process (tone.process (F));
+        store (block.work[n], output.process (y * a));
+    }
+
+    oscA.store (v, active, &DrumVoice::oscillatorA);
+    oscB.store (v, active, &DrumVoice::oscillatorB);
+    sweep.store (v, active, &DrumVoice::sweepEnvelope);
+    amp.store (v, active, &DrumVoice::ampEnvelope);
+    clickEnv.store (v, active, &DrumVoice::clickEnvelope);
+    tone.storeState (v, active, &DrumVoice::toneFilter);
+    smoother.storeState (v, active, &DrumVoice::toneSmoother);
+    lfoSmoother.storeState (v, active, &DrumVoice::lfoSmoother);
+    output.storeState (v, active, &DrumVoice::outputFilter);
+    scatterD (v, active, lfoPhase, [] (DrumVoice& dv) -> double& { return dv.lfo.phase; });
+    scatterF (v, active, lfoValue, [] (DrumVoice& dv) -> float& { return dv.lfoValue; });
+    scatterF (v, active, lamp, [] (DrumVoice& dv) -> float& { return dv.lfoLampLevel; });
+    scatterF (v, active, feedbackMemory, [] (DrumVoice& dv) -> float& { return dv.feedbackMemory; });
+}
+
+/** VoiceEffects::process and the output gain, lane by lane, in place on the work block. */
+void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noexcept
+{
+    const VoiceEffects& fx = v[0]->effects;
+    BiquadLanes hiPass, lowShelf, highShelf;
+    loadFilterState (hiPass, v, [] (DrumVoice& d) -> Biquad& { return d.effects.hiPass; });
+    loadFilterState (lowShelf, v, [] (DrumVoice& d) -> Biquad& { return d.effects.lowShelf; });
+    loadFilterState (highShelf, v, [] (DrumVoice& d) -> Biquad& { return d.effects.highShelf; });
+    hiPass.setCoefficients (fx.hiPass);
+    lowShelf.setCoefficients (fx.lowShelf);
+    highShelf.setCoefficients (fx.highShelf);
+
+    for (int n = 0; n < count; ++n)
+        store (block.work[n], hiPass.process (load (block.work[n])));
+
+    if (fx.fold > 0.0f)
+    {
+        const D4 gain = d4 ((double) (fx.fold * fx.fold * 15.0f) + 0.5);
+        for (int n = 0; n < count; ++n)
+            store (block.work[n], narrow (sinDouble (widen (narrow (widen (load (block.work[n])) * gain)))));
+    }
+
+    if (fx.distort > 0.0f)
+    {
+        const F4 drive = f4 (15.0f * fx.distort * fx.distort + 1.0f);
+        for (int n = 0; n < count; ++n)
+            store (block.work[n], narrow (tanhDouble (widen (drive * load (block.work[n])))));
+    }
+
+    if (fx.reduxStep < 1.0f)
+    {
+        F4 phase = gatherF (v, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
+        F4 hold = gatherF (v, [] (DrumVoice& d) -> float& { return d.effects.reduxHold; });
+        const F4 step = f4 (fx.reduxStep > 0.0f ? fx.reduxStep : 0.0f);
+        for (int n = 0; n < count; ++n)
+        {
+            phase = phase + step;
+            const F4 wrap = phase >= f4 (1.0f);
+            hold = select (wrap, load (block.work[n]), hold);
+            phase = select (wrap, phase - f4 (1.0f), phase);
+            store (block.work[n], hold);
+        }
+        scatterF (v, active, phase, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
+        scatterF (v, active, hold, [] (DrumVoice& d) -> float& { return d.effects.reduxHold; });
+    }
+
+    const F4 outputGain = f4 (v[0]->outputGain);
+    for (int n = 0; n < count; ++n)
+    {
+        const F4 y = highShelf.process (lowShelf.process (load (block.work[n])));
+        store (block.work[n], y * outputGain);
+    }
+
+    storeFilterState (hiPass, v, active, [] (DrumVoice& d) -> Biquad& { return d.effects.hiPass; });
+    storeFilterState (lowShelf, v, active, [] (DrumVoice& d) -> Biquad& { return d.effects.lowShelf; });
+    storeFilterState (highShelf, v, active, [] (DrumVoice& d) -> Biquad& { return d.effects.highShelf; });
+}
+} // namespace
 
 VoiceBank::VoiceBank()
 {
@@ -52,12 +608,11 @@ void VoiceBank::reset() noexcept
         v.reset();
 }
 
-void VoiceBank::render (float* left, float* right, int count, bool allVoices) noexcept
+void VoiceBank::renderReference (float* left, float* right, int count, bool allVoices) noexcept
 {
     if (count <= 0)
         return;
-    if (count > maxRenderSamples)
-        count = maxRenderSamples;
+    count = std::min (count, maxRenderSamples);
 
     float l[maxRenderSamples], r[maxRenderSamples];
     voices[0].render (left, right, count);
@@ -70,6 +625,112 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
             {
                 left[i] += l[i];
                 right[i] += r[i];
+            }
+        }
+    }
+    publishLamps();
+}
+
+void VoiceBank::render (float* left, float* right, int count, bool allVoices) noexcept
+{
+    if (count <= 0)
+        return;
+    count = std::min (count, maxRenderSamples);
+    const int active = allVoices ? numVoices : 1;
+
+    // In mono only voice 1 sounds: the other lanes compute a copy of it and are never stored,
+    // so voices 2 to 4 keep their state until poly mode returns.
+    DrumVoice* v[L];
+    for (int i = 0; i < L; ++i)
+        v[i] = &voices[(size_t) (i < active ? i : 0)];
+
+    for (int i = 0; i < active; ++i)
+        v[i]->activityLevel = (float) std::max (0.0, (double) v[i]->activityLevel - (double) count * 0.00004);
+
+    Block block;
+    // Noise, one draw per voice and sample. Voices rendered together from the start draw the
+    // same sequence, so one generator often serves all lanes.
+    bool sameNoise = true;
+    for (int i = 1; i < active; ++i)
+        sameNoise = sameNoise && v[i]->noise.state == v[0]->noise.state;
+    if (sameNoise)
+    {
+        NoiseGenerator g = v[0]->noise;
+        for (int n = 0; n < count; ++n)
+            store (block.noise[n], f4 (g.next()));
+        for (int i = 0; i < active; ++i)
+            v[i]->noise.state = g.state;
+    }
+    else
+    {
+        for (int i = 0; i < L; ++i)
+        {
+            NoiseGenerator g = v[i]->noise;
+            for (int n = 0; n < count; ++n)
+                block.noise[n][i] = g.next();
+            if (i < active)
+                v[i]->noise.state = g.state;
+        }
+    }
+
+    const DrumVoice& d = voices[0];
+    Shared sh;
+    sh.mode = d.mode;
+    sh.sweepUp = d.sweepUp;
+    sh.lfoTriangle = d.lfoTriangle;
+    sh.click = ! d.ampEnvelope.attackRamp;
+    sh.lfoIncrement = (double) d.lfo.phaseIncrement;
+    sh.sweepRange = d.sweepRange;
+    sh.lfoDepth = d.lfoDepth;
+    sh.noiseGain = d.noiseGain;
+    sh.envelopeRange = d.mode == 5 ? 2500.0f : 6000.0f;
+    sh.freqB = d.freqB;
+    sh.modB = d.modB;
+    sh.freqC = d.freqC;
+    sh.freqD = d.freqD;
+    sh.egD = d.egD;
+    sh.freqE = d.freqE;
+    sh.modE = d.modE;
+    sh.feedbackE = d.feedbackE;
+    sh.shToFilter = d.shToFilter;
+    sh.width = d.width;
+    sh.lfoToFilter = d.lfoToFilter;
+    sh.toneRate = (double) d.toneFilter.sampleRate;
+    sh.smootherRate = (double) d.toneSmoother.sampleRate;
+    sh.toneQ = (double) d.toneFilter.q;
+
+    switch (sh.mode)
+    {
+        case 0: synthesise<0> (v, active, sh, block, count); break;
+        case 1: synthesise<1> (v, active, sh, block, count); break;
+        case 2: synthesise<2> (v, active, sh, block, count); break;
+        case 3: synthesise<3> (v, active, sh, block, count); break;
+        case 4: synthesise<4> (v, active, sh, block, count); break;
+        default: synthesise<5> (v, active, sh, block, count); break;
+    }
+
+    applyEffects (v, active, block, count);
+
+    // Each voice's own delay, then the sum in voice order, as the reference adds them.
+    float mono[maxRenderSamples], l[maxRenderSamples], r[maxRenderSamples];
+    for (int i = 0; i < active; ++i)
+    {
+        for (int n = 0; n < count; ++n)
+            mono[n] = block.work[n][i];
+        v[i]->delay.process (mono, l, r, count);
+        for (int n = 0; n < count; ++n)
+        {
+            const float lv = std::fabs (l[n]) < tinyOutput ? 0.0f : l[n];
+            const float rv = std::fabs (r[n]) < tinyOutput ? 0.0f : r[n];
+            if (i == 0)
+            {
+                left[n] = lv;
+                right[n] = rv;
+            }
+            else
+            {
+                left[n] += lv;
+                right[n] += rv;
             }
         }
     }

@@ -2,6 +2,10 @@
 // The processor's four drum voices (numbers 1 to 4) behind one interface: parameters, pitch bend
 // and tempo reach all four alike, triggers go to one voice, and render sums the voices that play.
 // Everything except the two lamp getters runs on the audio thread.
+//
+// Because every setting reaches all four voices alike, render takes the settings from voice 1
+// and runs the four voices' sounding state side by side in SIMD lanes. Settings written to one
+// voice alone (through voice()) are not seen by the fast path.
 
 #include "engine/DrumVoice.h"
 
@@ -37,8 +41,13 @@ public:
     void reset() noexcept;
 
     /** Overwrites left/right with the sum of the rendering voices: all four when allVoices,
-        else voice 1 only (the others then keep their state). count 1..64. */
+        else voice 1 only (the others then keep their state). count 1..64. The four voices run
+        in the lanes of SIMD registers; the result matches renderReference within 1e-4. */
     void render (float* left, float* right, int count, bool allVoices) noexcept;
+
+    /** The same through the plain per-voice DrumVoice::render: the reference for tests and
+        benchmarks. */
+    void renderReference (float* left, float* right, int count, bool allVoices) noexcept;
 
     /** The trigger lamp of a voice; safe to call from any thread. */
     float activityLevel (int voiceIndex) const noexcept;

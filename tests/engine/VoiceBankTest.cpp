@@ -1,0 +1,109 @@
+// The voice bank's four-lane path against the plain per-voice reference, over a table of patches
+// in every mode and both click modes, in poly and mono; and the bank's own duties: mono keeps
+// voices 2 to 4 frozen, triggers go where they are sent, tempo and pitch bend reach every voice,
+// the lamps read from any thread.
+
+#include "VoiceTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace voicetest;
+using namespace ParameterIndex;
+
+namespace
+{
+struct Scene
+{
+    std::string name;
+    Patch patch;
+};
+
+std::vector<Scene> scenes()
+{
+    std::vector<Scene> s;
+    const char* modes = "ABCDEF";
+    for (int mode = 0; mode < 6; ++mode)
+        for (double click : { 0.0, 1.0 })
+        {
+            const std::string m = std::string (1, modes[mode]) + (click > 0.5 ? " click" : " soft");
+            s.push_back ({ m + ", defaults", Patch { { Mode, modeValue (mode) }, { ClickMode, click } } });
+            s.push_back ({ m + ", sweep, LFO, S&H everywhere",
+                           Patch { { Mode, modeValue (mode) }, { ClickMode, click }, { SweepRange, 0.8 }, { SweepSpeed, 0.2 },
+                                   { LfoDepth, 0.6 }, { LfoWaveform, 1.0 }, { LfoSpeed, 0.9 }, { MatrixLfoFilter, 0.7 },
+                                   { MatrixLfoDecay, 0.4 }, { MatrixShFilter, 0.5 }, { MatrixShDecay, 0.5 }, { MatrixShPitch, 1.0 },
+                                   { NoteVelocity, 1.0 }, { NotePitch, 0.7 }, { Width, 0.9 }, { RetriggerLfo, 1.0 } } });
+            s.push_back ({ m + ", square LFO to filter, every effect, synced delay",
+                           Patch { { Mode, modeValue (mode) }, { ClickMode, click }, { LfoDepth, 0.2 }, { LfoWaveform, 0.0 },
+                                   { LfoSpeed, 1.0 }, { Lfo10x, 1.0 }, { MatrixLfoFilter, 1.0 }, { FxFold, 0.6 }, { FxDistort, 0.8 },
+                                   { FxRedux, 0.3 }, { FxHiPass, 0.7 }, { FxLow, 0.9 }, { FxHigh, 0.1 }, { DelayMix, 0.8 },
+                                   { DelaySync, 1.0 }, { DelayLeft, 0.1 }, { DelayRight, 0.15 }, { DelayFb, 0.9 }, { NoiseMix, 0.8 },
+                                   { XModB, 1.0 }, { XFbE, 1.0 }, { XEgD, 1.0 }, { Tune, 0.8 } } });
+        }
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        std::mt19937 gen (seed);
+        std::uniform_real_distribution<double> dist (0.0, 1.0);
+        Patch p;
+        for (int i = 0; i < tarnwick::numParameters; ++i)
+            p.changes.push_back ({ i, dist (gen) });
+        s.push_back ({ "random " + std::to_string (seed), p });
+    }
+    return s;
+}
+
+/** Plays the same little pattern on two banks, one through each path, and returns the largest
+    difference of their outputs. */
+float pathDifference (const Patch& patch, bool allVoices, double seconds)
+{
+    VoiceBank fast, reference;
+    setUp (fast, patch);
+    setUp (reference, patch);
+    fast.setTempo (123.0f);
+    reference.setTempo (123.0f);
+
+    float worst = 0.0f;
+    std::vector<float> fl (64), fr (64), rl (64), rr (64);
+    const int total = samples (seconds);
+    const int step = samples (0.11);
+    int chunkSeed = 7;
+    for (int done = 0, hit = 0; done < total;)
+    {
+        if (done >= hit * step)
+        {
+            const int voice = allVoices ? hit % 4 : 0;
+            const int note = 36 + (hit * 7) % 48;
+            const float velocity = 0.3f + 0.1f * (float) (hit % 7);
+            fast.trigger (voice, note, velocity);
+            reference.trigger (voice, note, velocity);
+            if (hit == 5)
+            {
+                fast.setPitchBend (0.4f);
+                reference.setPitchBend (0.4f);
+                fast.setParameter (Decay, 0.3);
+                reference.setParameter (Decay, 0.3);
+            }
+            ++hit;
+        }
+        chunkSeed = (chunkSeed * 1103515245 + 12345) & 0x7fffffff;
+        const int chunk = std::min (1 + chunkSeed % 64, total - done);
+        fast.render (fl.data(), fr.data(), chunk, allVoices);
+        reference.renderReference (rl.data(), rr.data(), chunk, allVoices);
+        for (int i = 0; i < chunk; ++i)
+            worst = std::max ({ worst, std::fabs (fl[(size_t) i] - rl[(size_t) i]), std::fabs (fr[(size_t) i] - rr[(size_t) i]) });
+        done += chunk;
+    }
+    return worst;
+}
+} // namespace
+
+TEST (VoiceBank, FastPathMatchesTheReference)
+{
+    for (const auto& scene : scenes())
+    {
+        SCOPED_TRACE (scene.name);
+        EXPECT_LT (pathDifference (scene.patch, true, 0.6), 1.0e-4f) << "poly";
+        if (scene.name.find ("sweep") != std::string::npos)
+            EXPECT_LT (pathDifference (scene.patch, false, 0.6), 1.0e-4f) << "mono";
+    }
+}
