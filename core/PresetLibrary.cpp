@@ -1,5 +1,11 @@
 #include "core/PresetLibrary.h"
 
+#include <cstdio>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 juce::String getDataFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -22,27 +28,66 @@ bool isPlainName (const juce::String& name)
 {
     if (name.isEmpty() || name == "." || name == "..")
         return false;
+
     for (auto c : name)
         if (c < 32 || c == 127)
             return false;
-    if (name.containsAnyOf ("/\\"))
+
+    // Path separators of every system, and the characters Windows and macOS volumes refuse: a
+    // library saved here must survive being copied to another machine.
+    if (name.containsAnyOf ("/\\<>:\"|?*"))
         return false;
-    return juce::File::createLegalFileName (name) == name;
+
+    // One path component holds at most 255 bytes on the common file systems; the ".xml" a preset
+    // adds is checked by presetFile.
+    if (name.getNumBytesAsUTF8() > 255)
+        return false;
+
+   #if JUCE_WINDOWS
+    if (name.endsWithChar ('.') || name.endsWithChar (' '))
+        return false;
+    static const juce::StringArray deviceNames { "CON", "PRN", "AUX", "NUL",
+                                                 "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                                 "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    if (deviceNames.contains (name.upToFirstOccurrenceOf (".", false, false).trimEnd(), true))
+        return false;
+   #endif
+
+    return true;
 }
+
+namespace
+{
+juce::File categoryFolder (const juce::String& category)
+{
+    return category.isEmpty() ? getPresetRoot() : getPresetRoot().getChildFile (category);
+}
+} // namespace
 
 juce::File presetFile (const juce::String& category, const juce::String& name)
 {
     if (! isPlainName (name) || (category.isNotEmpty() && ! isPlainName (category)))
         return {};
-    auto folder = category.isEmpty() ? getPresetRoot() : getPresetRoot().getChildFile (category);
-    return folder.getChildFile (name + ".xml");
+    const auto fileName = name + ".xml";
+    if (fileName.getNumBytesAsUTF8() > 255)
+        return {};
+    return categoryFolder (category).getChildFile (fileName);
 }
 
 juce::StringArray listCategories()
 {
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (getPresetRoot(), false, "*", juce::File::findDirectories))
-        names.add (entry.getFile().getFileName());
+    const auto root = getPresetRoot();
+    if (! root.isDirectory())
+        return names;
+
+    // The full folder name: "Vol. 2" must list as "Vol. 2", or it could never be loaded again.
+    for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (isPlainName (name))
+            names.add (name);
+    }
     names.sort (true);
     return names;
 }
@@ -52,11 +97,15 @@ juce::StringArray listPresets (const juce::String& category)
     juce::StringArray names;
     if (category.isNotEmpty() && ! isPlainName (category))
         return names;
-    const auto folder = category.isEmpty() ? getPresetRoot() : getPresetRoot().getChildFile (category);
+    const auto folder = categoryFolder (category);
     if (! folder.isDirectory())
         return names;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml", juce::File::findFiles))
-        names.add (entry.getFile().getFileNameWithoutExtension());
+    {
+        const auto name = entry.getFile().getFileNameWithoutExtension();
+        if (presetFile (category, name) != juce::File())
+            names.add (name);
+    }
     names.sort (true);
     return names;
 }
@@ -83,4 +132,78 @@ juce::String previousPresetName (const juce::String& category, const juce::Strin
     if (index == 0)
         return names[names.size() - 1];
     return names[index - 1];
+}
+
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target == juce::File() || target.isDirectory() || (data == nullptr && numBytes > 0))
+        return false;
+
+    const auto folder = target.getParentDirectory();
+    if (! folder.createDirectory().wasOk())
+        return false;
+
+    // Hidden, and not "*.xml", so a temporary left behind by a crash never lists as a preset.
+    juce::File temporary;
+    for (int attempt = 0; attempt < 16 && (temporary == juce::File() || temporary.exists()); ++attempt)
+        temporary = folder.getChildFile ("." + target.getFileName() + "."
+                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+    if (temporary.exists())
+        return false;
+
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            written = (numBytes == 0 || out.write (data, numBytes));
+            out.flush();   // fsync: the bytes are on the disk before the rename makes them the file
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    if (! written || temporary.getSize() != static_cast<juce::int64> (numBytes))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+
+   #if JUCE_WINDOWS
+    // No atomic replace through the C library here; JUCE's move is the nearest.
+    const bool renamed = temporary.moveFileTo (target);
+   #else
+    // rename() swaps the directory entry in one step: readers see the old file or the new one.
+    const bool renamed = std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+
+    if (! renamed)
+        temporary.deleteFile();
+    return renamed;
+}
+
+bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content)
+{
+    content.reset();
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+   #else
+    if (! file.existsAsFile())
+        return false;
+   #endif
+    if (file.getSize() > maxBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+    // The size may change between the check and the read: read one byte more than allowed to see it.
+    in.readIntoMemoryBlock (content, static_cast<ssize_t> (maxBytes + 1));
+    if (static_cast<juce::int64> (content.getSize()) > maxBytes)
+    {
+        content.reset();
+        return false;
+    }
+    return true;
 }

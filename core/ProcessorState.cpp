@@ -1,7 +1,180 @@
-// The plug-in state (51 values and the preset name) and the preset files, which share one format.
+// The plug-in state (51 values and the preset name) and the preset files, which share one format:
+// root "Tarnwick" with one "PARAM" (id, value) per parameter and a last child "PresetName".
+//
+// Blobs and files come from outside (hosts, old projects, users' folders), so everything read is
+// checked before it reaches the parameters: a size limit, a nesting limit (the XML reader recurses
+// per level), no document type declarations (the reader expands their entities without limit), and
+// every value finite and inside 0..1. Nothing here touches the voices: values and the voice reset
+// are handed to the audio thread.
 
 #include "core/PluginProcessor.h"
 #include "core/PresetLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;   // "VC2!"
+constexpr int maximumXmlDepth = 32;                   // our documents are two levels deep
+
+bool startsWith (const char* p, const char* end, const char* literal) noexcept
+{
+    for (; *literal != 0; ++p, ++literal)
+        if (p >= end || juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) *p) != (juce::juce_wchar) *literal)
+            return false;
+    return true;
+}
+
+/** Just after the next `terminator`, or nullptr when the text ends before it. */
+const char* skipPast (const char* p, const char* end, const char* terminator) noexcept
+{
+    const auto length = std::strlen (terminator);
+    for (; p + length <= end; ++p)
+        if (std::memcmp (p, terminator, length) == 0)
+            return p + length;
+    return nullptr;
+}
+
+/** False for text the XML reader must not see: elements nested deeper than maximumXmlDepth, a
+    document type declaration, or a document cut short (the reader would accept the part before the
+    cut, and every parameter after it would silently fall back to its default). Comments, CDATA and
+    processing instructions are skipped. */
+bool isCompleteAndSafe (const char* p, const char* end) noexcept
+{
+    int depth = 0;
+    bool sawElement = false;
+    while (p < end)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, end, "<?"))
+            p = skipPast (p + 2, end, "?>");
+        else if (startsWith (p, end, "<!--"))
+            p = skipPast (p + 4, end, "-->");
+        else if (startsWith (p, end, "<![CDATA["))
+            p = skipPast (p + 9, end, "]]>");
+        else if (startsWith (p, end, "<!"))
+            return false;
+        else if (startsWith (p, end, "</"))
+        {
+            if (--depth < 0)
+                return false;
+            p = skipPast (p + 2, end, ">");
+        }
+        else
+        {
+            sawElement = true;
+            if (++depth > maximumXmlDepth)
+                return false;
+            // To the end of the start tag; a '>' inside a quoted attribute value does not end it.
+            char quote = 0;
+            char previous = 0;
+            for (++p; p < end; ++p)
+            {
+                if (quote != 0)
+                {
+                    if (*p == quote)
+                        quote = 0;
+                }
+                else if (*p == '"' || *p == '\'')
+                    quote = *p;
+                else if (*p == '>')
+                    break;
+                previous = *p;
+            }
+            if (p >= end)
+                return false;   // inside a start tag
+            if (previous == '/')
+                --depth;
+            ++p;
+        }
+
+        if (p == nullptr)
+            return false;   // a closing tag, comment or declaration that never ends
+    }
+    return sawElement && depth == 0;
+}
+
+/** The state XML of a blob in the binary XML form, or nothing for a blob that is short, foreign,
+    oversized, cut short or unsafe to parse. Reads at most the byte count the blob states. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    if (juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return {};
+
+    const auto stated = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto available = static_cast<juce::int64> (sizeInBytes) - 8;
+    const auto length = juce::jmin (stated, available);
+    if (length <= 0 || stated > std::numeric_limits<int>::max() || length > maximumPresetFileBytes)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    if (! isCompleteAndSafe (text, text + length))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (length)));
+}
+
+/** A decimal number as written by the value tree: sign, digits, point, exponent; nothing else. */
+bool readNumber (const juce::String& text, double& result)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || t.length() > 64 || ! t.containsOnly ("0123456789+-.eE") || ! t.containsAnyOf ("0123456789"))
+        return false;
+    result = t.getDoubleValue();
+    return std::isfinite (result);
+}
+
+/** The parameter tree for a loaded XML: one "PARAM" per parameter. A value that
+    is missing, not a number or not finite becomes the parameter's default; others are clamped
+    to 0..1. As the value-tree state itself does, the last child carrying an ID wins. */
+juce::ValueTree makeCleanParameterTree (const juce::XmlElement& xml, const juce::ValueTree& current)
+{
+    std::array<const juce::XmlElement*, tarnwick::numParameters> found {};
+    for (auto* child : xml.getChildIterator())
+    {
+        const int index = tarnwick::parameterIndexForId (child->getStringAttribute ("id"));
+        if (index >= 0 && index < tarnwick::numParameters)
+            found[static_cast<size_t> (index)] = child;
+    }
+
+    // In the order the current tree holds them, so saving right after a load gives the same bytes.
+    std::vector<int> order;
+    for (const auto& child : current)
+    {
+        const int index = tarnwick::parameterIndexForId (child.getProperty ("id").toString());
+        if (index >= 0 && std::find (order.begin(), order.end(), index) == order.end())
+            order.push_back (index);
+    }
+    for (int i = 0; i < tarnwick::numParameters; ++i)
+        if (std::find (order.begin(), order.end(), i) == order.end())
+            order.push_back (i);
+
+    juce::ValueTree tree (current.getType());
+    for (const int i : order)
+    {
+        float value = tarnwick::parameterInfo (i).defaultValue;
+        double number = 0.0;
+        if (const auto* child = found[static_cast<size_t> (i)])
+            if (child->hasAttribute ("value") && readNumber (child->getStringAttribute ("value"), number))
+                value = static_cast<float> (juce::jlimit (0.0, 1.0, number));
+
+        juce::ValueTree parameter ("PARAM");
+        parameter.setProperty ("id", tarnwick::parameterId (i), nullptr);
+        parameter.setProperty ("value", static_cast<double> (value), nullptr);
+        tree.appendChild (parameter, nullptr);
+    }
+    return tree;
+}
+} // namespace
 
 void TarnwickAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -9,6 +182,7 @@ void TarnwickAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     std::unique_ptr<juce::XmlElement> xml (state.createXml());
     if (xml == nullptr)
         return;
+
     auto* name = xml->createNewChildElement ("PresetName");
     name->addTextElement (getProgramName (0));
     copyXmlToBinary (*xml, destData);
@@ -16,9 +190,7 @@ void TarnwickAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarnwickAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    std::unique_ptr<juce::XmlElement> xml (data != nullptr && sizeInBytes > 8 ? getXmlFromBinary (data, sizeInBytes) : nullptr);
-
-    if (xml != nullptr)
+    if (auto xml = readStateXml (data, sizeInBytes))
     {
         for (auto* child : xml->getChildIterator())
         {
@@ -31,10 +203,12 @@ void TarnwickAudioProcessor::setStateInformation (const void* data, int sizeInBy
             }
         }
 
-        if (xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+        const auto type = parameters.state.getType();
+        if (xml->getTagName().equalsIgnoreCase (type.toString()))
+            parameters.replaceState (makeCleanParameterTree (*xml, parameters.copyState()));
     }
 
+    // The audio thread pushes every value through the dispatch and then resets the voices.
     markAllParametersDirty();
     requestVoiceReset();
 }
@@ -42,15 +216,15 @@ void TarnwickAudioProcessor::setStateInformation (const void* data, int sizeInBy
 bool TarnwickAudioProcessor::loadPreset (const juce::String& category, const juce::String& name)
 {
     const auto file = presetFile (category, name);
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return false;
 
     juce::MemoryBlock content;
-    if (! file.loadFileAsData (content))
+    if (! readFileLimited (file, maximumPresetFileBytes, content))
         return false;
 
-    juce::MemoryOutputStream blob;
-    blob.writeInt (0x21324356);
+    juce::MemoryOutputStream blob (content.getSize() + 9);
+    blob.writeInt (static_cast<int> (binaryXmlMagic));
     blob.writeInt (static_cast<int> (content.getSize()));
     blob.write (content.getData(), content.getSize());
     blob.writeByte (0);
@@ -69,9 +243,8 @@ bool TarnwickAudioProcessor::savePreset (const juce::String& category, const juc
     if (blob.getSize() <= 9)
         return false;
 
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-    if (! file.replaceWithData (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9))
+    // The file is the blob's XML text alone: without the 8-byte header and the closing zero.
+    if (! replaceFileAtomically (file, static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9))
         return false;
     changeProgramName (0, name);
     return true;

@@ -2,11 +2,57 @@
 
 #include "core/PresetLibrary.h"
 
+#include <cmath>
+
 int uiScaling = 100;
 
 namespace
 {
 juce::File settingsFile() { return juce::File (getDataFolder()).getChildFile ("Settings.json"); }
+
+// The file holds one small object; anything bigger or deeper was not written by us. The JSON reader
+// recurses once per nesting level, so depth is checked before it sees the text.
+constexpr juce::int64 maximumSettingsBytes = 64 * 1024;
+constexpr int maximumJsonDepth = 16;
+
+bool isShallowJson (const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (auto c : text)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maximumJsonDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            depth = juce::jmax (0, depth - 1);
+    }
+    return true;
+}
+
+/** The choices of the scaling menu run from 75 % to 150 %; a value beyond them is brought back to
+    the nearest end, inside them it is kept (the menu shows it at the nearest fitting factor). */
+int scalingFromNumber (double value)
+{
+    if (value < static_cast<double> (minimumUiScaling))
+        return minimumUiScaling;
+    if (value > static_cast<double> (maximumUiScaling))
+        return maximumUiScaling;
+    return static_cast<int> (value);
+}
 } // namespace
 
 void saveSettings()
@@ -17,7 +63,8 @@ void saveSettings()
                           .replace ("\r\n", "\n")
                           .replace ("\n", "\r\n");
     ensureFolders();
-    settingsFile().replaceWithText (text, false, false, "\r\n");
+    const auto bytes = text.toUTF8();
+    replaceFileAtomically (settingsFile(), bytes.getAddress(), bytes.sizeInBytes() - 1);
 }
 
 void loadSettings()
@@ -30,8 +77,29 @@ void loadSettings()
         return;
     }
 
-    const auto parsed = juce::JSON::parse (file);
+    juce::MemoryBlock content;
+    if (! readFileLimited (file, maximumSettingsBytes, content))
+        return;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (content.getData()), static_cast<int> (content.getSize()));
+    if (! isShallowJson (text))
+        return;
+
+    juce::var parsed;
+    if (juce::JSON::parse (text, parsed).failed())
+        return;
+
     if (auto* object = parsed.getDynamicObject())
-        if (object->hasProperty ("UiScaling"))
-            uiScaling = static_cast<int> (object->getProperty ("UiScaling"));
+    {
+        if (! object->hasProperty ("UiScaling"))
+            return;
+        const auto& value = object->getProperty ("UiScaling");
+        // Only a number sets the scaling: "125", true or a list are not scalings.
+        if (value.isInt() || value.isInt64() || value.isDouble())
+        {
+            const auto number = static_cast<double> (value);
+            if (std::isfinite (number))
+                uiScaling = scalingFromNumber (number);
+        }
+    }
 }
