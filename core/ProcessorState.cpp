@@ -234,6 +234,9 @@ bool TarnwickAudioProcessor::loadPreset (const juce::String& category, const juc
 
 bool TarnwickAudioProcessor::savePreset (const juce::String& category, const juce::String& name)
 {
+    // Saves go into a category folder; the root only holds what users put there themselves.
+    if (category.isEmpty())
+        return false;
     const auto file = presetFile (category, name);
     if (file == juce::File())
         return false;
