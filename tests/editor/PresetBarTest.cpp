@@ -1,0 +1,182 @@
+// The preset bar: loading from the menu, stepping with the arrows, saving through the dialog and
+// deleting, on preset folders made in the test's private data folder.
+
+#include "EditorTestSupport.h"
+
+#include "core/PresetLibrary.h"
+#include "core/Settings.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor_testing;
+
+namespace
+{
+class PresetBarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        getPresetRoot().deleteRecursively();
+        ensureFolders();
+        // Each preset differs in "Decay", so a load is visible on the parameters.
+        int n = 0;
+        for (const auto* name : { "Berlin Club Kick", "Deep", "Punch" })
+            save ("Kicks - Hard", name, 0.1f * static_cast<float> (++n));
+        for (const auto* name : { "Crack", "Rim", "Tight", "Wide" })
+            save ("Snares", name, 0.1f * static_cast<float> (++n));
+        processor.changeProgramName (0, "-----");
+        processor.currentCategory = {};
+    }
+
+    void TearDown() override { getPresetRoot().deleteRecursively(); }
+
+    void save (const juce::String& category, const juce::String& name, float decay)
+    {
+        testing_support::setParameter (processor, ParameterIndex::Decay, decay);
+        processor.changeProgramName (0, name);   // the file carries the name it is saved under
+        ASSERT_TRUE (processor.savePreset (category, name));
+    }
+
+    /** Opens the preset menu with a click on the label and chooses an item. */
+    void choose (EditorWindow& w, const juce::String& subMenu, const juce::String& item)
+    {
+        w.clickCentreOf (w.editor->getPresetLabel());
+        ASSERT_FALSE (w.catcher.menus.empty());
+        const auto caught = w.catcher.menus.back();
+        const auto* found = findItem (caught.menu, item, subMenu);
+        ASSERT_NE (found, nullptr) << item << " in " << subMenu;
+        caught.onResult (found->itemID);
+    }
+
+    bool menuLists (EditorWindow& w, const juce::String& subMenu, const juce::String& item)
+    {
+        w.clickCentreOf (w.editor->getPresetLabel());
+        return findItem (w.catcher.menus.back().menu, item, subMenu) != nullptr;
+    }
+
+    TarnwickAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (PresetBarTest, ChoosingFromTheMenuLoadsThePresetAndSetsTheCategory)
+{
+    EditorWindow w (processor);
+    choose (w, "Snares", "Tight");
+    EXPECT_EQ (processor.getProgramName (0), "Tight");
+    EXPECT_EQ (processor.currentCategory, "Snares");
+    EXPECT_EQ (w.editor->getPresetLabel().getText(), "TIGHT");
+    EXPECT_NEAR (parameterValue (processor, ParameterIndex::Decay), 0.6f, 1e-4);
+
+    // The identifiers the menu uses for this library.
+    w.clickCentreOf (w.editor->getPresetLabel());
+    const auto& menu = w.catcher.menus.back().menu;
+    EXPECT_EQ (findItem (menu, "Tight", "Snares")->itemID, 101002);
+    EXPECT_EQ (findItem (menu, "Save Preset", "Kicks - Hard")->itemID, 100999);
+}
+
+TEST_F (PresetBarTest, ArrowsStepWithinTheCategoryAndWrapAtBothEnds)
+{
+    EditorWindow w (processor);
+    choose (w, "Snares", "Tight");
+
+    struct Step { bool next; const char* expected; };
+    const Step steps[] = { { true, "Wide" }, { true, "Crack" }, { true, "Rim" }, { false, "Crack" }, { false, "Wide" } };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.expected);
+        w.clickCentreOf (s.next ? w.editor->getNextButton() : w.editor->getPreviousButton());
+        EXPECT_EQ (processor.getProgramName (0), s.expected);
+        EXPECT_EQ (w.editor->getPresetLabel().getText(), juce::String (s.expected).toUpperCase());
+        EXPECT_EQ (processor.currentCategory, "Snares");
+    }
+}
+
+TEST_F (PresetBarTest, ArrowsBeforeAnyChoiceFindNothingInTheEmptyRoot)
+{
+    EditorWindow w (processor);
+    testing_support::setParameter (processor, ParameterIndex::Decay, 0.77f);
+    w.clickCentreOf (w.editor->getNextButton());
+    w.clickCentreOf (w.editor->getPreviousButton());
+    EXPECT_EQ (processor.getProgramName (0), "-----");
+    EXPECT_NEAR (parameterValue (processor, ParameterIndex::Decay), 0.77f, 1e-6);
+}
+
+TEST_F (PresetBarTest, SavingMyKickIntoSnares)
+{
+    EditorWindow w (processor);
+    auto& editor = *w.editor;
+    choose (w, "Snares", "Save Preset");
+    ASSERT_TRUE (editor.getOverlay().isVisible());
+    auto& dialog = editor.getInputDialog();
+    ASSERT_EQ (editor.getOverlay().content.getComponent(), &dialog);
+    ASSERT_EQ (dialog.buttons.size(), 2u);
+    EXPECT_EQ (dialog.buttons[0]->getButtonText(), "Save");
+    EXPECT_EQ (dialog.buttons[1]->getButtonText(), "Cancel");
+
+    dialog.textEditor.setText ("My Kick");
+    w.clickCentreOf (*dialog.buttons[0]);   // through the overlay's 1.5 x transform
+
+    EXPECT_FALSE (editor.getOverlay().isVisible());
+    EXPECT_EQ (editor.getPresetLabel().getText(), "MY KICK");
+    EXPECT_EQ (processor.currentCategory, "Snares");
+    EXPECT_TRUE (getPresetRoot().getChildFile ("Snares").getChildFile ("My Kick.xml").existsAsFile());
+    EXPECT_TRUE (menuLists (w, "Snares", "My Kick"));
+    EXPECT_FALSE (menuLists (w, "Kicks - Hard", "My Kick"));
+}
+
+TEST_F (PresetBarTest, SaveWithoutAUsableNameWritesNothingAndKeepsTheDialogOpen)
+{
+    EditorWindow w (processor);
+    auto& editor = *w.editor;
+    choose (w, "Kicks - Hard", "Berlin Club Kick");
+    const auto filesBefore = getPresetRoot().findChildFiles (juce::File::findFiles, true, "*");
+
+    for (const auto* name : { "", ".", "..", "a/b", "back\\slash", "tab\there" })
+    {
+        SCOPED_TRACE (juce::String ("name '") + name + "'");
+        choose (w, "Snares", "Save Preset");
+        auto& dialog = editor.getInputDialog();
+        dialog.textEditor.setText (name);
+        w.clickCentreOf (*dialog.buttons[0]);
+        EXPECT_TRUE (editor.getOverlay().isVisible()) << "the dialog closed as if it had saved";
+        EXPECT_EQ (processor.getProgramName (0), "Berlin Club Kick");
+        EXPECT_EQ (editor.getPresetLabel().getText(), "BERLIN CLUB KICK");
+        EXPECT_EQ (getPresetRoot().findChildFiles (juce::File::findFiles, true, "*").size(), filesBefore.size());
+        EXPECT_EQ (processor.currentCategory, "Kicks - Hard");
+
+        w.clickCentreOf (*dialog.buttons[1]);   // Cancel closes it
+        EXPECT_FALSE (editor.getOverlay().isVisible());
+    }
+
+    // A press outside the dialog closes it without saving either.
+    choose (w, "Snares", "Save Preset");
+    editor.getInputDialog().textEditor.setText ("Never Saved");
+    w.click ({ 30.0f, 30.0f });
+    EXPECT_FALSE (editor.getOverlay().isVisible());
+    EXPECT_FALSE (getPresetRoot().getChildFile ("Snares").getChildFile ("Never Saved.xml").exists());
+    EXPECT_EQ (processor.getProgramName (0), "Berlin Club Kick");
+}
+
+TEST_F (PresetBarTest, DeleteRemovesTheFileButKeepsTheName)
+{
+    EditorWindow w (processor);
+    choose (w, "Snares", "Rim");
+    choose (w, "", "Delete Preset");
+    EXPECT_FALSE (getPresetRoot().getChildFile ("Snares").getChildFile ("Rim.xml").exists());
+    EXPECT_EQ (w.editor->getPresetLabel().getText(), "RIM");
+    EXPECT_EQ (processor.currentCategory, "Snares");
+    EXPECT_FALSE (menuLists (w, "Snares", "Rim"));
+}
+
+TEST_F (PresetBarTest, LabelBrightensUnderTheMouse)
+{
+    EditorWindow w (processor);
+    const auto& label = w.editor->getPresetLabel();
+    EXPECT_EQ (label.findColour (juce::Label::textColourId).getAlpha(), 0x87);
+    w.moveToCentreOf (label);
+    EXPECT_EQ (label.findColour (juce::Label::textColourId).getAlpha(), 202);
+    w.moveTo ({ 700.0f, 160.0f });
+    EXPECT_EQ (label.findColour (juce::Label::textColourId).getAlpha(), 0x87);
+}
