@@ -568,6 +568,9 @@ VoiceBank::VoiceBank()
 
 void VoiceBank::setSampleRate (int rate)
 {
+    wake();
+    for (auto& z : delayZeroRun)
+        z = { 0, 0 };
     for (auto& v : voices)
         v.setSampleRate (rate);
     publishLamps();
@@ -575,6 +578,7 @@ void VoiceBank::setSampleRate (int rate)
 
 void VoiceBank::setParameter (int index, double x) noexcept
 {
+    wake();
     for (auto& v : voices)
         v.setParameter (index, x);
 }
@@ -583,6 +587,7 @@ void VoiceBank::trigger (int voiceIndex, int note, float velocity) noexcept
 {
     if (voiceIndex < 0 || voiceIndex >= numVoices)
         return;
+    wake();
     voices[(size_t) voiceIndex].trigger (note, velocity);
     publishLamps();
 }
@@ -591,6 +596,8 @@ void VoiceBank::setPitchBend (float bend) noexcept
 {
     if (! std::isfinite (bend))
         return;
+    if (bend != voices[0].pitchBend)
+        wake();
     for (auto& v : voices)
         v.pitchBend = bend;
 }
@@ -604,6 +611,7 @@ void VoiceBank::setTempo (float bpm) noexcept
 
 void VoiceBank::reset() noexcept
 {
+    wake();
     for (auto& v : voices)
         v.reset();
 }
@@ -612,6 +620,7 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
 {
     if (count <= 0)
         return;
+    wake();
     count = std::min (count, maxRenderSamples);
 
     float l[maxRenderSamples], r[maxRenderSamples];
@@ -631,25 +640,12 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
     publishLamps();
 }
 
-void VoiceBank::render (float* left, float* right, int count, bool allVoices) noexcept
+namespace
 {
-    if (count <= 0)
-        return;
-    count = std::min (count, maxRenderSamples);
-    const int active = allVoices ? numVoices : 1;
-
-    // In mono only voice 1 sounds: the other lanes compute a copy of it and are never stored,
-    // so voices 2 to 4 keep their state until poly mode returns.
-    DrumVoice* v[L];
-    for (int i = 0; i < L; ++i)
-        v[i] = &voices[(size_t) (i < active ? i : 0)];
-
-    for (int i = 0; i < active; ++i)
-        v[i]->activityLevel = (float) std::max (0.0, (double) v[i]->activityLevel - (double) count * 0.00004);
-
-    Block block;
-    // Noise, one draw per voice and sample. Voices rendered together from the start draw the
-    // same sequence, so one generator often serves all lanes.
+void prepareNoise (DrumVoice* const* v, int active, Block& block, int count) noexcept
+{
+    // One draw per voice and sample. Voices rendered together from the start draw the same
+    // sequence, so one generator often serves all lanes.
     bool sameNoise = true;
     for (int i = 1; i < active; ++i)
         sameNoise = sameNoise && v[i]->noise.state == v[0]->noise.state;
@@ -660,20 +656,20 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
             store (block.noise[n], f4 (g.next()));
         for (int i = 0; i < active; ++i)
             v[i]->noise.state = g.state;
+        return;
     }
-    else
+    for (int i = 0; i < L; ++i)
     {
-        for (int i = 0; i < L; ++i)
-        {
-            NoiseGenerator g = v[i]->noise;
-            for (int n = 0; n < count; ++n)
-                block.noise[n][i] = g.next();
-            if (i < active)
-                v[i]->noise.state = g.state;
-        }
+        NoiseGenerator g = v[i]->noise;
+        for (int n = 0; n < count; ++n)
+            block.noise[n][i] = g.next();
+        if (i < active)
+            v[i]->noise.state = g.state;
     }
+}
 
-    const DrumVoice& d = voices[0];
+Shared sharedSettings (const DrumVoice& d) noexcept
+{
     Shared sh;
     sh.mode = d.mode;
     sh.sweepUp = d.sweepUp;
@@ -698,7 +694,13 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
     sh.toneRate = (double) d.toneFilter.sampleRate;
     sh.smootherRate = (double) d.toneSmoother.sampleRate;
     sh.toneQ = (double) d.toneFilter.q;
+    return sh;
+}
 
+void synthesiseBlock (DrumVoice* const* v, int active, Block& block, int count) noexcept
+{
+    prepareNoise (v, active, block, count);
+    const Shared sh = sharedSettings (*v[0]);
     switch (sh.mode)
     {
         case 0: synthesise<0> (v, active, sh, block, count); break;
@@ -708,16 +710,289 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
         case 4: synthesise<4> (v, active, sh, block, count); break;
         default: synthesise<5> (v, active, sh, block, count); break;
     }
+}
 
-    applyEffects (v, active, block, count);
+bool isClear (const Biquad& f) noexcept
+{
+    return f.x1 == 0.0 && f.x2 == 0.0 && f.y1 == 0.0 && f.y2 == 0.0;
+}
+
+/** The affine map of n noise draws, state -> (m state + c) mod 2^31, by repeated squaring. */
+void skipNoise (NoiseGenerator& g, long long n) noexcept
+{
+    std::uint32_t m = (std::uint32_t) g.multiplier, c = (std::uint32_t) g.increment;
+    std::uint32_t totalM = 1, totalC = 0;
+    while (n > 0)
+    {
+        if (n & 1)
+        {
+            totalM = totalM * m;
+            totalC = totalC * m + c;
+        }
+        c = c * m + c;
+        m = m * m;
+        n >>= 1;
+    }
+    g.state = (std::uint32_t) ((std::uint32_t) g.state * totalM + totalC) & 0x7fffffffu;
+}
+
+void advancePhase (double& phase, float increment, long long n) noexcept
+{
+    const double p = phase + (double) n * (double) increment;
+    phase = p - std::floor (p);
+    if (phase >= 1.0)
+        phase -= 1.0;
+}
+
+void decayEnvelope (DecayEnvelope& e, long long n) noexcept
+{
+    if (e.value == 0.0f || n <= 0)
+        return;
+    const double m = std::pow ((double) e.multiplier, (double) (n - 1));
+    float previous = (float) ((double) e.value * m);
+    float value = previous * e.multiplier;
+    if (previous < DecayEnvelope::tinyValue)
+        previous = 0.0f;
+    if (value < DecayEnvelope::tinyValue)
+        value = 0.0f;
+    e.smoothed = previous;
+    e.value = value;
+}
+} // namespace
+
+bool VoiceBank::canPark (int active) const noexcept
+{
+    const DrumVoice& d = voices[0];
+    // Modes whose pitch stands still once the amplitude is zero (B and E modulate their
+    // carrier with oscillator output, which keeps moving).
+    if (! (d.mode == 0 || d.mode == 2 || d.mode == 3 || d.mode == 5) || d.lfoDepth != 0.0f)
+        return false;
+    for (int i = 0; i < active; ++i)
+    {
+        const DrumVoice& v = voices[(size_t) i];
+        if (v.ampEnvelope.value != 0.0f || v.ampEnvelope.smoothed != 0.0f || v.clickEnvelope.value != 0.0f
+            || v.clickEnvelope.smoothed != 0.0f || ! isClear (v.outputFilter))
+            return false;
+        if (d.sweepRange != 0.0f && (v.sweepEnvelope.value != 0.0f || v.sweepEnvelope.smoothed != 0.0f))
+            return false;
+    }
+    return true;
+}
+
+void VoiceBank::wake() noexcept
+{
+    if (! parked)
+        return;
+    parked = false;
+    const int active = parkedVoices;
+    const long long skipped = parkedSamples;
+    parkedSamples = 0;
+
+    // The tone filters remember about 16 of their time constants at most: replay that much
+    // (their lowest cutoff, with the amplitude at zero, is 1.5 x P(u) + 80 on the doubled scale).
+    long long replay = 64;
+    for (int i = 0; i < active; ++i)
+    {
+        const DrumVoice& v = voices[(size_t) i];
+        const double held = v.sampleAndHoldOn ? v.sampleAndHoldValue : 0.0f;
+        const double pitch = ((double) v.tune * 0.8 + 0.2) * 123.0 + (double) v.notePitch * (double) v.noteOffset
+                             + (double) v.pitchBendRange * (double) v.pitchBend + (v.sweepUp ? 1.0 : -1.0) * (double) v.sweepRange
+                             + held * 24.0 * (double) v.shToPitch;
+        const float u = std::clamp ((float) pitch, 0.0f, 127.0f);
+        const double J = std::min (18500.0, 1.5 * (double) DrumVoice::pitchToHz (u) + 80.0);
+        replay = std::max (replay, (long long) (16.0 * (double) v.sampleRate * 3.2 / (pi * J)) + 64);
+    }
+    replay = std::min (replay, skipped);
+    const long long ahead = skipped - replay;
+
+    if (ahead > 0)
+    {
+        for (int i = 0; i < active; ++i)
+        {
+            DrumVoice& v = voices[(size_t) i];
+            // What the synthesis sets every sample while silent, in the same arithmetic.
+            const float held = v.sampleAndHoldOn ? v.sampleAndHoldValue : 0.0f;
+            const float w = v.sweepEnvelope.smoothed;
+            const float d = v.sweepUp ? 1.0f - w : -(1.0f - w);
+            const double pitch = ((double) v.tune * 0.8 + 0.2) * 123.0 + (double) v.notePitch * (double) v.noteOffset
+                                 + (double) v.pitchBendRange * (double) v.pitchBend + (double) d * (double) v.sweepRange
+                                 + 0.0 * 20.5 * (double) v.lfoDepth + (double) held * 24.0 * (double) v.shToPitch;
+            float u = (float) pitch;
+            u = u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f;
+            const float hz = DrumVoice::pitchToHz (u);
+            switch (v.mode)
+            {
+                case 0:
+                    v.oscillatorA.setFrequency (hz);
+                    advancePhase (v.oscillatorA.phase, v.oscillatorA.phaseIncrement, ahead);
+                    break;
+                case 2:
+                    v.oscillatorA.setFrequency (hz);
+                    v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
+                    advancePhase (v.oscillatorA.phase, v.oscillatorA.phaseIncrement, ahead);
+                    advancePhase (v.oscillatorB.phase, v.oscillatorB.phaseIncrement, ahead);
+                    break;
+                case 3:
+                    v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + 0.0f));
+                    v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + 0.0f));
+                    advancePhase (v.oscillatorA.phase, v.oscillatorA.phaseIncrement, ahead);
+                    advancePhase (v.oscillatorB.phase, v.oscillatorB.phaseIncrement, ahead);
+                    break;
+                default: break;
+            }
+            advancePhase (v.lfo.phase, v.lfo.phaseIncrement, ahead);
+            skipNoise (v.noise, ahead);
+            decayEnvelope (v.sweepEnvelope, ahead);
+            // The replay starts the tone filters from rest; 16 time constants later the
+            // difference is below 1e-7 of their signal.
+            v.toneFilter.clear();
+            v.toneSmoother.clear();
+        }
+    }
+
+    DrumVoice* v[L];
+    for (int i = 0; i < L; ++i)
+        v[i] = &voices[(size_t) (i < active ? i : 0)];
+    Block block;
+    for (long long done = 0; done < replay;)
+    {
+        const int chunk = (int) std::min<long long> (maxRenderSamples, replay - done);
+        synthesiseBlock (v, active, block, chunk);
+        done += chunk;
+    }
+}
+
+void VoiceBank::render (float* left, float* right, int count, bool allVoices) noexcept
+{
+    if (count <= 0)
+        return;
+    count = std::min (count, maxRenderSamples);
+    const int active = allVoices ? numVoices : 1;
+    if (parked && active != parkedVoices)
+        wake();
+
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& d = voices[(size_t) i];
+        d.activityLevel = (float) std::max (0.0, (double) d.activityLevel - (double) count * 0.00004);
+    }
+
+    Block block;
+    if (parked)
+    {
+        parkedSamples += count;
+        // The LFO lamp keeps moving while nothing is synthesised: the LFO sampled once per
+        // block through a one-pole of about the lamp's 15 Hz (a display, not the sound).
+        for (int i = 0; i < active; ++i)
+        {
+            DrumVoice& d = voices[(size_t) i];
+            double p = d.lfo.phase;
+            advancePhase (p, d.lfo.phaseIncrement, parkedSamples);
+            const float lfo = d.lfoTriangle ? (float) (2.0 * (p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p) - 1.0) : (p < 0.5 ? -1.0f : 1.0f);
+            const float k = 1.0f - std::exp (-6.2831853f * 15.0f * (float) count / (float) d.sampleRate);
+            d.lfoLampLevel += (lfo - d.lfoLampLevel) * k;
+        }
+        for (int n = 0; n < count; ++n)
+            store (block.work[n], f4 (0.0f));
+        renderEffectsAndDelays (&block, left, right, count, active, true);
+        publishLamps();
+        return;
+    }
+
+    // In mono only voice 1 sounds: the other lanes compute a copy of it and are never stored,
+    // so voices 2 to 4 keep their state until poly mode returns.
+    DrumVoice* v[L];
+    for (int i = 0; i < L; ++i)
+        v[i] = &voices[(size_t) (i < active ? i : 0)];
+    synthesiseBlock (v, active, block, count);
+    renderEffectsAndDelays (&block, left, right, count, active, false);
+
+    if (canPark (active))
+    {
+        parked = true;
+        parkedVoices = active;
+        parkedSamples = 0;
+    }
+    publishLamps();
+}
+
+void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* right, int count, int active, bool silentInput) noexcept
+{
+    Block& block = *static_cast<Block*> (blockMemory);
+    DrumVoice* v[L];
+    for (int i = 0; i < L; ++i)
+        v[i] = &voices[(size_t) (i < active ? i : 0)];
+
+    // Silence in, filters at rest, nothing held: the chain gives exact zeros, so it is skipped
+    // (only the reducer's phase still moves).
+    bool effectsAtRest = silentInput;
+    for (int i = 0; i < active && effectsAtRest; ++i)
+    {
+        const VoiceEffects& fx = v[i]->effects;
+        effectsAtRest = isClear (fx.hiPass) && isClear (fx.lowShelf) && isClear (fx.highShelf)
+                        && (fx.reduxStep >= 1.0f || fx.reduxHold == 0.0f);
+    }
+    if (! effectsAtRest)
+    {
+        applyEffects (v, active, block, count);
+    }
+    else if (v[0]->effects.reduxStep < 1.0f)
+    {
+        for (int i = 0; i < active; ++i)
+        {
+            VoiceEffects& fx = v[i]->effects;
+            const float step = fx.reduxStep > 0.0f ? fx.reduxStep : 0.0f;
+            float phase = fx.reduxPhase;
+            for (int n = 0; n < count; ++n)
+            {
+                phase += step;
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+            }
+            fx.reduxPhase = phase;
+        }
+    }
 
     // Each voice's own delay, then the sum in voice order, as the reference adds them.
     float mono[maxRenderSamples], l[maxRenderSamples], r[maxRenderSamples];
     for (int i = 0; i < active; ++i)
     {
-        for (int n = 0; n < count; ++n)
-            mono[n] = block.work[n][i];
-        v[i]->delay.process (mono, l, r, count);
+        StereoDelay& delay = v[i]->delay;
+        auto& zeroRun = delayZeroRun[(size_t) i];
+        bool silent = effectsAtRest;
+        if (! effectsAtRest)
+        {
+            silent = true;
+            for (int n = 0; n < count && silent; ++n)
+                silent = block.work[n][i] == 0.0f;
+        }
+        const int length = delay.lineLength;
+        const int dLeft = std::clamp (delay.delayLeft, 1, length - 1);
+        const int dRight = std::clamp (delay.delayRight, 1, length - 1);
+        if (silent && isClear (delay.filterLeft) && isClear (delay.filterRight) && zeroRun[0] >= dLeft && zeroRun[1] >= dRight)
+        {
+            // Every sample the lines can return is zero and nothing new enters them.
+            delay.writeLeft = (int) (((long long) delay.writeLeft + count) % length);
+            delay.writeRight = (int) (((long long) delay.writeRight + count) % length);
+            zeroRun[0] += count;
+            zeroRun[1] += count;
+            std::fill (l, l + count, 0.0f);
+            std::fill (r, r + count, 0.0f);
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
+                mono[n] = block.work[n][i];
+            const int startLeft = delay.writeLeft, startRight = delay.writeRight;
+            delay.process (mono, l, r, count);
+            // Track how many zeros were written last, on each side.
+            const float* lines[2] = { delay.lineLeft.get(), delay.lineRight.get() };
+            const int starts[2] = { startLeft, startRight };
+            for (int side = 0; side < 2; ++side)
+                for (int n = 0, at = starts[side]; n < count; ++n, at = at + 1 == length ? 0 : at + 1)
+                    zeroRun[(size_t) side] = lines[side][at] == 0.0f ? zeroRun[(size_t) side] + 1 : 0;
+        }
+
         for (int n = 0; n < count; ++n)
         {
             const float lv = std::fabs (l[n]) < tinyOutput ? 0.0f : l[n];
@@ -734,7 +1009,6 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
             }
         }
     }
-    publishLamps();
 }
 
 void VoiceBank::publishLamps() noexcept

@@ -54,13 +54,36 @@ public:
     /** The LFO lamp of a voice; safe to call from any thread. */
     float lfoLampLevel (int voiceIndex) const noexcept;
 
-    /** The voices themselves, for tests and measurement. */
-    DrumVoice& voice (int voiceIndex) noexcept { return voices[(size_t) voiceIndex]; }
+    /** The voices themselves, for tests and measurement (brought up to date first). */
+    DrumVoice& voice (int voiceIndex) noexcept
+    {
+        wake();
+        return voices[(size_t) voiceIndex];
+    }
+
+    /** True while the bank skips the synthesis of voices that have fallen silent. */
+    bool isIdle() const noexcept { return parked; }
 
 private:
     void publishLamps() noexcept;
+    bool canPark (int active) const noexcept;
+    void wake() noexcept;
+    void renderEffectsAndDelays (void* block, float* left, float* right, int count, int active, bool silentInput) noexcept;
 
     std::array<DrumVoice, numVoices> voices { { DrumVoice (1), DrumVoice (2), DrumVoice (3), DrumVoice (4) } };
     std::array<std::atomic<float>, numVoices> activity {};
     std::array<std::atomic<float>, numVoices> lfoLamps {};
+
+    // Idle skipping. Once every rendering voice is exactly silent (amplitude and click envelopes
+    // at zero, the sweep settled, a mode whose pitch then stands still), the bank stops
+    // synthesising and only counts samples; the echoes and effect tails still run until they
+    // are exactly zero too. Before anything can change the sound (a trigger, a parameter, the
+    // pitch wheel, a reset, mono/poly), wake() advances phases, LFO and noise in closed form and
+    // replays the last stretch of synthesis silently, so the tone filters hold what they would
+    // have held had nothing been skipped.
+    bool parked = false;
+    int parkedVoices = 0;
+    long long parkedSamples = 0;
+    // Consecutive zero samples last written into each voice's left and right delay line.
+    std::array<std::array<long long, 2>, numVoices> delayZeroRun {};
 };

@@ -107,3 +107,63 @@ TEST (VoiceBank, FastPathMatchesTheReference)
             EXPECT_LT (pathDifference (scene.patch, false, 0.6), 1.0e-4f) << "mono";
     }
 }
+
+TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
+{
+    struct Case
+    {
+        const char* name;
+        Patch patch;
+        bool poly;
+    };
+    const Case cases[] = {
+        { "mode A", Patch { { Mode, modeValue (0) }, { Decay, 0.0 } }, true },
+        { "mode A at the lowest pitch", Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 } }, true },
+        { "mode C, click", Patch { { Mode, modeValue (2) }, { Decay, 0.0 }, { ClickMode, 1.0 } }, true },
+        { "mode D with a sweep", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { SweepRange, 0.6 }, { SweepSpeed, 0.0 } }, true },
+        { "mode F, LFO to decay and filter",
+          Patch { { Mode, modeValue (5) }, { Decay, 0.1 }, { MatrixLfoDecay, 0.5 }, { MatrixLfoFilter, 0.5 }, { LfoSpeed, 0.7 } }, true },
+        { "mode A, echoes and every effect",
+          Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { DelayMix, 0.7 }, { DelayFb, 0.3 }, { FxRedux, 0.4 }, { FxFold, 0.3 },
+                  { FxDistort, 0.3 }, { FxHiPass, 0.5 } },
+          true },
+        { "mode C in mono", Patch { { Mode, modeValue (2) }, { Decay, 0.0 } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VoiceBank fast, reference;
+        setUp (fast, c.patch);
+        setUp (reference, c.patch);
+        std::vector<float> fl (64), fr (64), rl (64), rr (64);
+        float worst = 0.0f;
+        bool wasIdle = false;
+        auto play = [&] (double seconds)
+        {
+            for (int done = 0; done < samples (seconds); done += 64)
+            {
+                fast.render (fl.data(), fr.data(), 64, c.poly);
+                reference.renderReference (rl.data(), rr.data(), 64, c.poly);
+                for (size_t i = 0; i < 64; ++i)
+                    worst = std::max ({ worst, std::fabs (fl[i] - rl[i]), std::fabs (fr[i] - rr[i]) });
+                wasIdle = wasIdle || fast.isIdle();
+            }
+        };
+        auto both = [&] (auto f)
+        {
+            f (fast);
+            f (reference);
+        };
+        for (int hit = 0; hit < 3; ++hit)
+        {
+            both ([&] (VoiceBank& b) { b.trigger (c.poly ? hit : 0, 50 + 5 * hit, 0.9f); });
+            play (2.2);
+            if (hit == 1)
+                both ([] (VoiceBank& b) { b.setPitchBend (0.5f); }); // while idle
+            if (hit == 2)
+                both ([] (VoiceBank& b) { b.setParameter (Tune, 0.55); });
+        }
+        EXPECT_TRUE (wasIdle) << "the bank never went idle, so nothing was proven";
+        EXPECT_LT (worst, 1.0e-4f);
+    }
+}
