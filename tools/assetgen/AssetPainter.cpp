@@ -727,7 +727,9 @@ juce::Image paintEditorBackground (const Fonts& fonts)
     engraveLine (g, { 0.0f, 150.5f, (float) width, 150.5f });
     engraveLine (g, { 0.0f, 971.5f, (float) width, 971.5f });
 
-    for (auto p : { juce::Point<float> (16.0f, 16.0f), juce::Point<float> (1514.0f, 16.0f), juce::Point<float> (16.0f, 1034.0f) })
+    // The control plate between header and footer is screwed down at its corners.
+    for (auto p : { juce::Point<float> (16.0f, 166.0f), juce::Point<float> (1514.0f, 166.0f),
+                    juce::Point<float> (16.0f, 956.0f), juce::Point<float> (1514.0f, 956.0f) })
         drawScrew (g, p);
 
     drawLogos (g, fonts);
