@@ -184,6 +184,7 @@ void engraveRoundedFrame (juce::Graphics& g, juce::Rectangle<float> r, float cor
 constexpr float captionHeight = 13.0f;
 constexpr float legendHeight = 11.5f;
 constexpr float titleHeight = 13.5f;
+constexpr float faderScaleReach = 38.0f;   // the fader scale marks reach this far either side of the track
 
 const juce::Colour captionColour { 0xDCC9C3B8 };
 const juce::Colour legendColour { 0xA8C9C3B8 };
@@ -255,8 +256,8 @@ std::vector<PrintItem> printItemsFor (const controls::Control& c, const Fonts& f
         {
             captionItem ({ b.getX() + 42.0f - 60.0f, b.getBottom() + 1.0f, 120.0f, 15.0f });
             const float cy = b.getCentreY();
-            legendItem (c.offLegend, { b.getX() - 52.0f, cy - 7.0f, 60.0f, 14.0f }, juce::Justification::centredRight);
-            legendItem (c.onLegend, { b.getX() + 76.0f, cy - 7.0f, 60.0f, 14.0f }, juce::Justification::centredLeft);
+            legendItem (c.offLegend, { b.getX() - 51.0f, cy - 7.0f, 60.0f, 14.0f }, juce::Justification::centredRight);
+            legendItem (c.onLegend, { b.getX() + 75.0f, cy - 7.0f, 60.0f, 14.0f }, juce::Justification::centredLeft);
             break;
         }
         case controls::Kind::lamp:
@@ -291,7 +292,7 @@ juce::Rectangle<float> visibleBoundsOf (const controls::Control& c)
     switch (c.kind)
     {
         case controls::Kind::modeDial:      return { b.getX() + 62.0f - 62.0f, b.getY(), 134.0f, 134.0f };
-        case controls::Kind::fader:         return { b.getX() + 2.0f, b.getY() + 12.0f, 72.0f, 275.0f };
+        case controls::Kind::fader:         return { b.getX() + 33.0f - faderScaleReach, b.getY() + 12.0f, 2.0f * faderScaleReach, 275.0f };
         case controls::Kind::toggleSwitch:  return b.reduced (10.0f, 9.0f);
         case controls::Kind::knob:          return { b.getX(), b.getY(), 68.0f, 68.0f };
         case controls::Kind::verticalSwitch:return { b.getX() + 8.0f, b.getY() + 2.0f, 28.0f, 57.0f };
@@ -392,7 +393,7 @@ void drawFaderScale (juce::Graphics& g, const controls::Control& c)
     {
         const float y = std::round (top + (bottom - top) * (float) i / 10.0f) + 0.5f;
         const bool major = i == 0 || i == 5 || i == 10;
-        const float inner = 35.0f, outer = major ? 42.0f : 39.0f;
+        const float inner = 34.0f, outer = major ? faderScaleReach : faderScaleReach - 2.5f;
         g.setColour (juce::Colour (major ? 0x9AC9C3B8 : 0x60C9C3B8));
         g.drawLine (cx - outer, y, cx - inner, y, 1.0f);
         g.drawLine (cx + inner, y, cx + outer, y, 1.0f);
