@@ -233,7 +233,7 @@ struct EnvelopeLanes
 
 inline F4 pitchToHz (F4 pitch) noexcept
 {
-    return narrow (d4 (440.0) * lanes::exp2 ((widen (pitch) - d4 (69.0)) / d4 (12.0), voicemath::exp2Coefficients));
+    return narrow (d4 (440.0) * lanes::exp2 ((widen (pitch) - d4 (69.0)) / d4 (12.0), voicemath::exp2Coefficients, voicemath::exp2Table));
 }
 
 inline F4 clamp01 (F4 x) noexcept
@@ -245,7 +245,7 @@ inline F4 clamp01 (F4 x) noexcept
     filter, where a last-bit difference stays a last-bit difference). */
 inline D4 expApprox (D4 x) noexcept
 {
-    return lanes::exp2 (x * d4 (1.4426950408889634), voicemath::exp2Coefficients);
+    return lanes::exp2 (x * d4 (1.4426950408889634), voicemath::exp2Coefficients, voicemath::exp2Table);
 }
 
 /** sin and tanh of floats, evaluated in double precision to well below float resolution. */
@@ -276,7 +276,7 @@ inline D4 sinDouble (D4 x) noexcept
 inline D4 tanhDouble (D4 x) noexcept
 {
     x = max (min (x, d4 (40.0)), d4 (-40.0));
-    const D4 e = lanes::exp2 (x * d4 (2.0 * 1.4426950408889634), voicemath::exp2Coefficients);
+    const D4 e = lanes::exp2 (x * d4 (2.0 * 1.4426950408889634), voicemath::exp2Coefficients, voicemath::exp2Table);
     return d4 (1.0) - d4 (2.0) / (e + d4 (1.0));
 }
 
@@ -355,8 +355,16 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     }
     const F4 openLow = load (openingLow), openHigh = load (openingHigh);
 
-    const D4 toneRate = d4 (sh.toneRate), smootherRate = d4 (sh.smootherRate), toneQ = d4 (sh.toneQ);
+    const D4 toneRate = d4 (sh.toneRate), smootherRate = d4 (sh.smootherRate), invQ = d4 (1.0 / sh.toneQ);
     const F4 envelopeRange = f4 (sh.envelopeRange);
+
+    // Two passes: first everything that does not depend on the filters' memory (oscillators,
+    // envelopes, the cutoff and the coefficients), where the processor can overlap the long
+    // arithmetic of neighbouring samples; then the three filters, whose recursions are short.
+    alignas (16) float signal[VoiceBank::maxRenderSamples][L], amplitude[VoiceBank::maxRenderSamples][L],
+        lfoOut[VoiceBank::maxRenderSamples][L];
+    alignas (16) double toneB0[VoiceBank::maxRenderSamples][L], toneA1[VoiceBank::maxRenderSamples][L],
+        toneA2[VoiceBank::maxRenderSamples][L], smootherB0[VoiceBank::maxRenderSamples][L], smootherE[VoiceBank::maxRenderSamples][L];
 
     for (int n = 0; n < count; ++n)
     {
@@ -378,7 +386,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         lfoPhase = lfoPhase + d4 (sh.lfoIncrement);
         lfoPhase = select (lfoPhase >= d4 (1.0), lfoPhase - d4 (1.0), lfoPhase);
         lfoValue = lfo;
-        lamp = lfoSmoother.process (lfo);
+        store (lfoOut[n], lfo);
 
         const D4 pitch = fixed + widen (d) * sweepRange + widen (lfo) * d4 (20.5) * lfoDepth + heldPitch;
         F4 u = narrow (pitch);
@@ -440,7 +448,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         if (perSampleOpening)
         {
             const F4 c = clamp01 (s * f4 (sh.shToFilter) + f4 (sh.width) + lfo * f4 (sh.lfoToFilter));
-            const F4 pow10 = narrow (lanes::exp2 (widen (f4 (3.0f) * c) * d4 (3.3219280948873622), voicemath::exp2Coefficients));
+            const F4 pow10 = narrow (lanes::exp2 (widen (f4 (3.0f) * c) * d4 (3.3219280948873622), voicemath::exp2Coefficients, voicemath::exp2Table));
             opening = (pow10 - f4 (1.0f)) / f4 (999.0f);
         }
         else
@@ -459,13 +467,12 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
             const D4 oneMinusT2 = d4 (1.0) - t * t;
             const D4 kk = t * (d4 (0.31583526) + d4 (1.27365776) / oneMinusT2 - d4 (0.0187108) * oneMinusT2);
             const D4 k2 = kk * kk;
-            const D4 kq = kk / toneQ;
+            const D4 kq = kk * invQ; // a product where the filter has a quotient: 1e-16 apart
             const D4 norm = d4 (1.0) / (d4 (1.0) + kq + k2);
-            tone.b0 = k2 * norm;
-            tone.b1 = d4 (2.0) * tone.b0;
-            tone.b2 = tone.b0;
-            tone.a1 = d4 (2.0) * (k2 - d4 (1.0)) * norm;
-            tone.a2 = (d4 (1.0) - kq + k2) * norm;
+            const D4 b0 = k2 * norm;
+            store (toneB0[n], b0);
+            store (toneA1[n], d4 (2.0) * (k2 - d4 (1.0)) * norm);
+            store (toneA2[n], (d4 (1.0) - kq + k2) * norm);
         }
         // ... and for the one-pole at 1.05 J.
         {
@@ -473,17 +480,37 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
             f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
             f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
             const D4 ee = expApprox (d4 (-2.0 * pi) * f);
-            smoother.b0 = d4 (1.0) - ee;
-            smoother.b1 = d4 (0.0);
-            smoother.b2 = d4 (0.0);
-            smoother.a1 = d4 (0.0) - ee;
-            smoother.a2 = d4 (0.0);
+            store (smootherB0[n], d4 (1.0) - ee);
+            store (smootherE[n], ee);
         }
-
-        const F4 y = smoother.process (tone.process (F));
-        store (block.work[n], output.process (y * a));
+        store (signal[n], F);
+        store (amplitude[n], a);
     }
 
+    for (int n = 0; n < count; ++n)
+    {
+        lamp = lfoSmoother.process (load (lfoOut[n]));
+
+        tone.b0 = load (toneB0[n]);
+        tone.b1 = d4 (2.0) * tone.b0;
+        tone.b2 = tone.b0;
+        tone.a1 = load (toneA1[n]);
+        tone.a2 = load (toneA2[n]);
+        const F4 toned = tone.process (load (signal[n]));
+
+        // The one-pole as Biquad::processSample computes it with b1 = b2 = a2 = 0 and a1 = -e:
+        // the zero terms add nothing, so b0 x + e y1 gives the same number.
+        const D4 in = widen (toned);
+        D4 sm = load (smootherB0[n]) * in + load (smootherE[n]) * smoother.y1;
+        sm = select (abs (sm) < d4 (Biquad::tinyState), d4 (0.0), sm);
+        smoother.x2 = smoother.x1;
+        smoother.x1 = in;
+        smoother.y2 = smoother.y1;
+        smoother.y1 = sm;
+
+        const F4 y = narrow (sm);
+        store (block.work[n], output.process (y * load (amplitude[n])));
+    }
     oscA.store (v, active, &DrumVoice::oscillatorA);
     oscB.store (v, active, &DrumVoice::oscillatorB);
     sweep.store (v, active, &DrumVoice::sweepEnvelope);
@@ -545,10 +572,25 @@ void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noe
         scatterF (v, active, hold, [] (DrumVoice& d) -> float& { return d.effects.reduxHold; });
     }
 
+    // A shelf at exactly 0 dB has b = a and passes every float unchanged (its double state
+    // differs from its input by about 1e-16), so it is skipped and its memory kept as an exact
+    // pass-through holds it.
+    const bool lowFlat = fx.lowShelf.gainDb == 0.0f, highFlat = fx.highShelf.gainDb == 0.0f;
+    auto passThrough = [] (BiquadLanes& f, F4 x) noexcept
+    {
+        const D4 in = widen (x);
+        f.x2 = f.x1;
+        f.x1 = in;
+        f.y2 = f.y1;
+        f.y1 = in;
+        return x;
+    };
     const F4 outputGain = f4 (v[0]->outputGain);
     for (int n = 0; n < count; ++n)
     {
-        const F4 y = highShelf.process (lowShelf.process (load (block.work[n])));
+        F4 y = load (block.work[n]);
+        y = lowFlat ? passThrough (lowShelf, y) : lowShelf.process (y);
+        y = highFlat ? passThrough (highShelf, y) : highShelf.process (y);
         store (block.work[n], y * outputGain);
     }
 
@@ -989,8 +1031,13 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
             const float* lines[2] = { delay.lineLeft.get(), delay.lineRight.get() };
             const int starts[2] = { startLeft, startRight };
             for (int side = 0; side < 2; ++side)
-                for (int n = 0, at = starts[side]; n < count; ++n, at = at + 1 == length ? 0 : at + 1)
-                    zeroRun[(size_t) side] = lines[side][at] == 0.0f ? zeroRun[(size_t) side] + 1 : 0;
+            {
+                int trailing = 0;
+                for (int at = starts[side] + count - 1; trailing < count; ++trailing, --at)
+                    if (lines[side][at >= length ? at - length : at] != 0.0f)
+                        break;
+                zeroRun[(size_t) side] = trailing == count ? zeroRun[(size_t) side] + count : trailing;
+            }
         }
 
         for (int n = 0; n < count; ++n)

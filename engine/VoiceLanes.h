@@ -93,19 +93,22 @@ inline __m128i truncate (D4 a) noexcept { return _mm_unpacklo_epi64 (_mm_cvttpd_
 inline D4 toDouble (__m128i i) noexcept { return { _mm_cvtepi32_pd (i), _mm_cvtepi32_pd (_mm_shuffle_epi32 (i, _MM_SHUFFLE (1, 0, 3, 2))) }; }
 
 /** voicemath::exp2, lane by lane, with the same operations in the same order. */
-inline D4 exp2 (D4 x, const double* coefficients) noexcept
+inline D4 exp2 (D4 x, const double* coefficients, const double* table) noexcept
 {
     x = max (x, d4 (-1000.0));
     x = min (x, d4 (1000.0));
-    const __m128i whole = _mm_sub_epi32 (truncate (x + d4 (1024.5)), _mm_set1_epi32 (1024));
-    const D4 f = x - toDouble (whole);
-    D4 p = d4 (coefficients[12]);
-    for (int k = 11; k >= 0; --k)
-        p = p * f + d4 (coefficients[k]);
-    const __m128i biased = _mm_add_epi32 (whole, _mm_set1_epi32 (1023));
+    const __m128i k = _mm_sub_epi32 (truncate (x * d4 (64.0) + d4 (65536.5)), _mm_set1_epi32 (65536));
+    const D4 r = x - toDouble (k) * d4 (1.0 / 64.0);
+    D4 p = d4 (coefficients[5]);
+    for (int c = 4; c >= 0; --c)
+        p = p * r + d4 (coefficients[c]);
+    alignas (16) int j[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (j), _mm_and_si128 (k, _mm_set1_epi32 (63)));
+    const D4 t { _mm_setr_pd (table[j[0]], table[j[1]]), _mm_setr_pd (table[j[2]], table[j[3]]) };
+    const __m128i biased = _mm_add_epi32 (_mm_srai_epi32 (k, 6), _mm_set1_epi32 (1023));
     const __m128i zero = _mm_setzero_si128();
     const D4 scale { _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, zero), 52)),
                      _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpackhi_epi32 (biased, zero), 52)) };
-    return p * scale;
+    return t * p * scale;
 }
 } // namespace lanes

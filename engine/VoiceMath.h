@@ -10,39 +10,96 @@
 
 namespace voicemath
 {
-/** Taylor coefficients of 2^f = e^(f ln 2), degree 12: below 2e-16 relative for |f| <= 0.5. */
-constexpr double exp2Coefficients[13] = {
+/** 2^(j/64), j = 0..63. */
+constexpr double exp2Table[64] = {
     1.0,
-    0.6931471805599453,
-    0.2402265069591007,
-    0.055504108664821576,
-    0.009618129107628477,
-    0.0013333558146428441,
-    0.00015403530393381606,
-    1.5252733804059838e-05,
-    1.3215486790144305e-06,
-    1.0178086009239696e-07,
-    7.054911620801121e-09,
-    4.44553827187081e-10,
-    2.5678435993488196e-11,
+    1.0108892860517005,
+    1.0218971486541166,
+    1.0330248790212284,
+    1.0442737824274138,
+    1.0556451783605572,
+    1.0671404006768237,
+    1.0787607977571199,
+    1.0905077326652577,
+    1.102382583307841,
+    1.1143867425958924,
+    1.1265216186082418,
+    1.1387886347566916,
+    1.1511892299529827,
+    1.1637248587775775,
+    1.1763969916502812,
+    1.189207115002721,
+    1.202156731452703,
+    1.215247359980469,
+    1.22848053610687,
+    1.241857812073484,
+    1.255380757024691,
+    1.2690509571917332,
+    1.2828700160787783,
+    1.2968395546510096,
+    1.3109612115247644,
+    1.3252366431597413,
+    1.339667524053303,
+    1.3542555469368927,
+    1.3690024229745905,
+    1.383909881963832,
+    1.3989796725383112,
+    1.4142135623730951,
+    1.42961333839197,
+    1.4451808069770467,
+    1.460917794180647,
+    1.4768261459394993,
+    1.4929077282912648,
+    1.5091644275934228,
+    1.5255981507445384,
+    1.5422108254079407,
+    1.559004400237837,
+    1.5759808451078865,
+    1.593142151342267,
+    1.6104903319492543,
+    1.6280274218573478,
+    1.645755478153965,
+    1.6636765803267364,
+    1.681792830507429,
+    1.7001063537185235,
+    1.718619298122478,
+    1.7373338352737062,
+    1.7562521603732995,
+    1.7753764925265212,
+    1.7947090750031072,
+    1.8142521755003989,
+    1.8340080864093424,
+    1.8539791250833855,
+    1.8741676341103,
+    1.8945759815869656,
+    1.9152065613971474,
+    1.9360617934922943,
+    1.9571441241754002,
+    1.978456026387951,
 };
 
-/** 2^x in double precision, for x in -1000..1000 (held there beyond; NaN gives 2^-1000). The
-    split into an integer and a fraction, the Horner order and the scaling by the exponent bits
-    are exactly what the SIMD version does. */
+/** Taylor coefficients of 2^r = e^(r ln 2) to degree 5: below 1e-16 relative for |r| <= 1/128. */
+constexpr double exp2Coefficients[6] = {
+    1.0, 0.6931471805599453, 0.2402265069591007, 0.055504108664821576, 0.009618129107628477, 0.0013333558146428441,
+};
+
+/** 2^x in double precision, for x in -1000..1000 (held there beyond; NaN gives 2^-1000):
+    x = n + j/64 + r with |r| <= 1/128, 2^x = 2^n x 2^(j/64) x poly(r). The splitting, the Horner
+    order and the scaling by the exponent bits are exactly what the SIMD version does. */
 inline double exp2 (double x) noexcept
 {
     x = x > -1000.0 ? x : -1000.0; // as SSE maxpd with the limit second: NaN becomes the limit
     x = x < 1000.0 ? x : 1000.0;
-    const int whole = (int) (x + 1024.5) - 1024; // round to nearest; the sum is always positive
-    const double f = x - (double) whole;
-    double p = exp2Coefficients[12];
-    for (int k = 11; k >= 0; --k)
-        p = p * f + exp2Coefficients[k];
+    const int k = (int) (x * 64.0 + 65536.5) - 65536; // nearest; the sum is always positive
+    const double r = x - (double) k * (1.0 / 64.0);
+    double p = exp2Coefficients[5];
+    for (int c = 4; c >= 0; --c)
+        p = p * r + exp2Coefficients[c];
+    const int whole = k >> 6; // floor division (arithmetic shift)
     const std::uint64_t bits = (std::uint64_t) (whole + 1023) << 52;
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    return p * scale;
+    return exp2Table[k & 63] * p * scale;
 }
 
 /** 440 Hz at pitch 69, one octave per 12 semitones; double precision, rounded once. */
