@@ -207,3 +207,39 @@ bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::Memory
     }
     return true;
 }
+
+bool isCleanUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    const auto* end = p + numBytes;
+    while (p < end)
+    {
+        const unsigned c = *p++;
+        if (c == 0)
+            return false;
+        if (c < 0x80)
+            continue;
+
+        int extra = 0;
+        unsigned minimum = 0;
+        if (c >= 0xc2 && c <= 0xdf)      { extra = 1; minimum = 0x80; }
+        else if (c >= 0xe0 && c <= 0xef) { extra = 2; minimum = 0x800; }
+        else if (c >= 0xf0 && c <= 0xf4) { extra = 3; minimum = 0x10000; }
+        else
+            return false;   // a continuation byte without a lead, an overlong lead, or beyond U+10FFFF
+
+        if (end - p < extra)
+            return false;
+        unsigned code = c & (0x3fu >> extra);
+        for (int i = 0; i < extra; ++i)
+        {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3fu);
+        }
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        p += extra;
+    }
+    return true;
+}

@@ -45,3 +45,8 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
 /** Reads a whole regular file (links followed) of at most maxBytes into `content`. Fails for
     anything else, so a device, a pipe or a huge file is never read or waited on. */
 bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content);
+
+/** True when the bytes are well-formed UTF-8 without a zero byte. JUCE's string and XML/JSON readers
+    trust their input to be UTF-8 and read past the end of a buffer that is not, so text from files
+    and hosts is checked with this first. */
+bool isCleanUtf8 (const char* text, size_t numBytes) noexcept;

@@ -2,7 +2,8 @@
 // root "Tarnwick" with one "PARAM" (id, value) per parameter and a last child "PresetName".
 //
 // Blobs and files come from outside (hosts, old projects, users' folders), so everything read is
-// checked before it reaches the parameters: a size limit, a nesting limit (the XML reader recurses
+// checked before it reaches the parameters: a size limit, well-formed UTF-8 (the string and XML code
+// read past the end of malformed sequences), a nesting limit (the XML reader recurses
 // per level), no document type declarations (the reader expands their entities without limit), and
 // every value finite and inside 0..1. Nothing here touches the voices: values and the voice reset
 // are handed to the audio thread.
@@ -102,7 +103,7 @@ bool isCompleteAndSafe (const char* p, const char* end) noexcept
 }
 
 /** The state XML of a blob in the binary XML form, or nothing for a blob that is short, foreign,
-    oversized, cut short or unsafe to parse. Reads at most the byte count the blob states. */
+    oversized, cut short, not UTF-8 or unsafe to parse. Reads at most the byte count the blob states. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -117,7 +118,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
         return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isCompleteAndSafe (text, text + length))
+    if (! isCleanUtf8 (text, static_cast<size_t> (length)) || ! isCompleteAndSafe (text, text + length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (length)));

@@ -81,6 +81,8 @@ void loadSettings()
     if (! readFileLimited (file, maximumSettingsBytes, content))
         return;
 
+    if (! isCleanUtf8 (static_cast<const char*> (content.getData()), content.getSize()))
+        return;
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (content.getData()), static_cast<int> (content.getSize()));
     if (! isShallowJson (text))
         return;

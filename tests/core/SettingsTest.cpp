@@ -98,6 +98,15 @@ TEST_F (Settings, FilesThatCouldStallTheReaderAreIgnored)
         loadSettings();
         EXPECT_EQ (uiScaling, 110);
     }
+
+    // Bytes that are no UTF-8: the string code would read past them.
+    const char broken[] = "{\"UiScaling\": 90, \"x\": \"\xff\xff\xff\xff\"}";
+    clean();
+    ensureFolders();
+    ASSERT_TRUE (settingsFile().replaceWithData (broken, sizeof (broken) - 1));
+    uiScaling = 110;
+    loadSettings();
+    EXPECT_EQ (uiScaling, 110);
 }
 
 TEST_F (Settings, AFileWithoutTheKeyIsNotRewritten)

@@ -256,6 +256,14 @@ TEST_F (State, BlobsThatAreNoStateChangeNothingButStillResetTheVoices)
     };
     juce::MemoryBlock wrongMagic (good);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto withBytes = [&] (const char* bytes, size_t n)
+    {
+        // Replaces part of the preset name inside the good blob.
+        juce::MemoryBlock b (good);
+        const auto at = xmlTextOf (good).indexOf ("<PresetName>") + 12 + 8;
+        b.copyFrom (bytes, at, n);
+        return b;
+    };
     const auto big = blobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Tarnwick><PresetName>"
                              + juce::String::repeatedString ("x", (int) maximumPresetFileBytes) + "</PresetName></Tarnwick>");
 
@@ -275,6 +283,9 @@ TEST_F (State, BlobsThatAreNoStateChangeNothingButStillResetTheVoices)
         { "count ends the XML one byte early", withCount ((juce::uint32) good.getSize() - 10) },
         { "count with the sign bit", withCount (0x80000000u) },
         { "larger than any state", big },
+        { "bytes that are no UTF-8", withBytes ("&\xff\xff\xff\xff\xff\xff", 7) },
+        { "a UTF-8 sequence cut off", withBytes ("\xe2\x82", 2) },
+        { "a zero byte inside the XML", withBytes ("\0", 1) },
     };
 
     for (const auto& c : cases)
