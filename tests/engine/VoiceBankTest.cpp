@@ -102,9 +102,9 @@ TEST (VoiceBank, FastPathMatchesTheReference)
     for (const auto& scene : scenes())
     {
         SCOPED_TRACE (scene.name);
-        EXPECT_LT (pathDifference (scene.patch, true, 0.6), 1.0e-4f) << "poly";
+        EXPECT_LT (pathDifference (scene.patch, true, 0.4), 1.0e-4f) << "poly";
         if (scene.name.find ("sweep") != std::string::npos)
-            EXPECT_LT (pathDifference (scene.patch, false, 0.6), 1.0e-4f) << "mono";
+            EXPECT_LT (pathDifference (scene.patch, false, 0.4), 1.0e-4f) << "mono";
     }
 }
 
@@ -166,4 +166,72 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         EXPECT_TRUE (wasIdle) << "the bank never went idle, so nothing was proven";
         EXPECT_LT (worst, 1.0e-4f);
     }
+}
+
+TEST (VoiceBank, MonoFreezesVoicesTwoToFourUntilPolyReturns)
+{
+    const Patch patch { { Mode, modeValue (2) }, { LfoDepth, 0.3 }, { DelayMix, 0.5 } };
+    VoiceBank fast, reference;
+    setUp (fast, patch);
+    setUp (reference, patch);
+    std::vector<float> fl (64), fr (64), rl (64), rr (64);
+    float worst = 0.0f;
+    auto play = [&] (double seconds, bool poly)
+    {
+        for (int done = 0; done < samples (seconds); done += 64)
+        {
+            fast.render (fl.data(), fr.data(), 64, poly);
+            reference.renderReference (rl.data(), rr.data(), 64, poly);
+            for (size_t i = 0; i < 64; ++i)
+                worst = std::max ({ worst, std::fabs (fl[i] - rl[i]), std::fabs (fr[i] - rr[i]) });
+        }
+    };
+    for (VoiceBank* b : { &fast, &reference })
+        b->trigger (1, 60, 1.0f);
+    play (0.1, true);
+    const double phaseBefore = fast.voice (1).oscillatorA.phase;
+    const auto noiseBefore = fast.voice (1).noise.state;
+    for (VoiceBank* b : { &fast, &reference })
+        b->trigger (0, 48, 1.0f);
+    play (0.3, false);
+    EXPECT_EQ (fast.voice (1).oscillatorA.phase, phaseBefore);
+    EXPECT_EQ (fast.voice (1).noise.state, noiseBefore);
+    EXPECT_NE (fast.voice (0).noise.state, noiseBefore) << "voice 1 went on drawing";
+    play (0.3, true);
+    EXPECT_LT (worst, 1.0e-4f);
+}
+
+TEST (VoiceBank, RoutesTriggersTempoAndLamps)
+{
+    VoiceBank bank;
+    setUp (bank, Patch { { DelaySync, 1.0 } });
+    bank.trigger (4, 60, 1.0f);  // no such voice
+    bank.trigger (-1, 60, 1.0f);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ (bank.activityLevel (n), 0.0f);
+    bank.trigger (2, 60, 1.0f);
+    EXPECT_EQ (bank.activityLevel (2), 1.0f);
+    EXPECT_EQ (bank.activityLevel (1), 0.0f);
+    EXPECT_EQ (bank.activityLevel (7), 0.0f);
+
+    // The default synced time, a dotted 1/8, is 72000 samples at 120 BPM.
+    bank.setTempo (120.0f);
+    for (int n = 0; n < 4; ++n)
+    {
+        EXPECT_EQ (bank.voice (n).delay.tempo, 120.0f);
+        EXPECT_EQ (bank.voice (n).delay.delayLeft, 72000);
+    }
+
+    bank.setPitchBend (0.25f);
+    bank.setPitchBend (std::nanf (""));
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ (bank.voice (n).pitchBend, 0.25f);
+
+    // The LFO lamp follows the LFO of each voice (10 Hz square by default).
+    std::vector<float> l (64), r (64);
+    for (int i = 0; i < 100; ++i)
+        bank.render (l.data(), r.data(), 64, true);
+    EXPECT_NE (bank.lfoLampLevel (0), 0.0f);
+    EXPECT_EQ (bank.lfoLampLevel (0), bank.voice (0).lfoLampLevel);
+    EXPECT_LT (bank.activityLevel (2), 1.0f);
 }

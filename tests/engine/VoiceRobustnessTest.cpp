@@ -121,6 +121,31 @@ TEST (VoiceRobustness, SixtySecondTailsAtZeroDecibelFeedback)
     }
 }
 
+TEST (VoiceRobustness, SixtySecondTailsOfTheFourLaneBank)
+{
+    // The bank's fast path over the same minute: four voices, every effect, 0 dB feedback, in
+    // the feedback-FM mode.
+    for (int mode : { 4 })
+    {
+        SCOPED_TRACE ("mode " + std::string (1, (char) ('A' + mode)));
+        VoiceBank bank;
+        setUp (bank, everythingOn (mode));
+        for (int n = 0; n < 4; ++n)
+            bank.trigger (n, 40 + 12 * n, 1.0f);
+        Health whole;
+        std::vector<float> l (64), r (64);
+        for (int b = 0; b < samples (60.0) / 64; ++b)
+        {
+            bank.render (l.data(), r.data(), 64, true);
+            whole.check (l);
+            whole.check (r);
+        }
+        EXPECT_TRUE (whole.finite);
+        EXPECT_FALSE (whole.subnormal);
+        EXPECT_LT (whole.peak, 4 * 64.0f);
+    }
+}
+
 TEST (VoiceRobustness, OutputDoesNotDependOnBlockSize)
 {
     Patch p = everythingOn (1);
