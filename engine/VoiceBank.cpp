@@ -161,6 +161,41 @@ struct OscillatorLanes
         frequency = hz;
     }
 
+    /** The same polynomial sine evaluated in float lanes, four voices per instruction. Within
+        about 3e-7 of nextSample; usable wherever the output does not steer a phase (modes A, C
+        and D), since there the difference never accumulates. */
+    F4 nextSampleFloat() noexcept
+    {
+        const F4 thetaF = narrow (phase * d4 (twoPi));
+        const D4 f = widen (frequency);
+        F4 sum = f4 (0.0f);
+        for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
+        {
+            const D4 hd = d4 ((double) h);
+            const F4 below = narrowMask (hd * f < nyquist);
+            if (bits (below) == 0)
+                break;
+            const F4 x = f4 ((float) h) * thetaF;
+            const __m128i k = _mm_cvttps_epi32 ((x * f4 ((float) (1.0 / pi)) + f4 (0.5f)).v);
+            const F4 kf { _mm_cvtepi32_ps (k) };
+            const F4 r = (x - kf * f4 (3.140625f)) - kf * f4 (9.67653589793e-4f);
+            const F4 r2 = r * r;
+            const F4 sv = r * (f4 (0.9996919862959676f) + r2 * (f4 (-0.1652891139701474f) + r2 * f4 (0.0073524681968701175f)));
+            const __m128i sign = _mm_slli_epi32 (_mm_and_si128 (k, _mm_set1_epi32 (1)), 31);
+            const F4 sine { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
+            sum = sum + ((f4 (amplitudes[h]) * sine) & below);
+        }
+
+        phase = phase + widen (phaseIncrement);
+        phase = select (phase >= d4 (1.0), phase - d4 (1.0), phase);
+
+        const F4 m = f4 (0.001f) * frequency;
+        const F4 up = previousOutput + m, down = previousOutput - m;
+        sum = select (sum > up, up, select (sum < down, down, sum));
+        previousOutput = sum;
+        return sum;
+    }
+
     F4 nextSample() noexcept
     {
         const D4 theta = widen (narrow (phase * d4 (twoPi)));
@@ -402,7 +437,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         if constexpr (mode == 0)
         {
             oscA.setFrequency (hz);
-            F = oscA.nextSample();
+            F = oscA.nextSampleFloat();
         }
         else if constexpr (mode == 1)
         {
@@ -414,17 +449,17 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         else if constexpr (mode == 2)
         {
             oscA.setFrequency (hz);
-            const F4 A = oscA.nextSample();
+            const F4 A = oscA.nextSampleFloat();
             oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
-            F = f4 (0.5f) * A + oscB.nextSample();
+            F = f4 (0.5f) * A + oscB.nextSampleFloat();
         }
         else if constexpr (mode == 3)
         {
             const F4 rise = f4 (sh.egD) * a;
             oscA.setFrequency (pitchToHz (u + rise));
-            const F4 A = oscA.nextSample();
+            const F4 A = oscA.nextSampleFloat();
             oscB.setFrequency (pitchToHz (u + f4 (sh.freqD) + rise));
-            F = A + oscB.nextSample();
+            F = A + oscB.nextSampleFloat();
         }
         else if constexpr (mode == 4)
         {
