@@ -4,7 +4,8 @@
 // Blobs and files come from outside (hosts, old projects, users' folders), so everything read is
 // checked before it reaches the parameters: a size limit, well-formed UTF-8 (the string and XML code
 // read past the end of malformed sequences), a nesting limit (the XML reader recurses
-// per level), no document type declarations (the reader expands their entities without limit), and
+// per level), no document type declarations (the reader expands their entities without limit) or
+// processing instructions inside elements (it can loop on them for ever), and
 // every value finite and inside 0..1. Nothing here touches the voices: values and the voice reset
 // are handed to the audio thread.
 
@@ -39,7 +40,7 @@ const char* skipPast (const char* p, const char* end, const char* terminator) no
 }
 
 /** False for text the XML reader must not see: elements nested deeper than maximumXmlDepth, a
-    document type declaration, or a document cut short (the reader would accept the part before the
+    document type declaration, a processing instruction after the root began, or a document cut short (the reader would accept the part before the
     cut, and every parameter after it would silently fall back to its default). Comments, CDATA and
     processing instructions are skipped. */
 bool isCompleteAndSafe (const char* p, const char* end) noexcept
@@ -55,7 +56,13 @@ bool isCompleteAndSafe (const char* p, const char* end) noexcept
         }
 
         if (startsWith (p, end, "<?"))
+        {
+            // Only the declaration before the root: JUCE's reader can loop for ever on a
+            // processing instruction inside an element.
+            if (sawElement)
+                return false;
             p = skipPast (p + 2, end, "?>");
+        }
         else if (startsWith (p, end, "<!--"))
             p = skipPast (p + 4, end, "-->");
         else if (startsWith (p, end, "<![CDATA["))
@@ -124,11 +131,15 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (length)));
 }
 
-/** A decimal number as written by the value tree: sign, digits, point, exponent; nothing else. */
+/** A decimal number as written by the value tree: sign, digits, point, exponent; nothing else. An
+    exponent of more than three digits is no value of ours (and overflows JUCE's number reader). */
 bool readNumber (const juce::String& text, double& result)
 {
     const auto t = text.trim();
     if (t.isEmpty() || t.length() > 64 || ! t.containsOnly ("0123456789+-.eE") || ! t.containsAnyOf ("0123456789"))
+        return false;
+    const int e = t.indexOfAnyOf ("eE");
+    if (e >= 0 && t.substring (e + 1).trimCharactersAtStart ("+-").length() > 3)
         return false;
     result = t.getDoubleValue();
     return std::isfinite (result);

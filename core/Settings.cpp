@@ -43,6 +43,28 @@ bool isShallowJson (const juce::String& text)
     return true;
 }
 
+/** JUCE's JSON reader overflows on integers of more than 18 digits and on exponents of more than a
+    few; neither belongs in this file. */
+bool hasOverlongNumber (const juce::String& text)
+{
+    int digits = 0;
+    bool inExponent = false;
+    for (auto c : text)
+    {
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > (inExponent ? 3 : 18))
+                return true;
+        }
+        else
+        {
+            inExponent = (c == 'e' || c == 'E' || ((c == '+' || c == '-') && inExponent && digits == 0));
+            digits = 0;
+        }
+    }
+    return false;
+}
+
 /** The choices of the scaling menu run from 75 % to 150 %; a value beyond them is brought back to
     the nearest end, inside them it is kept (the menu shows it at the nearest fitting factor). */
 int scalingFromNumber (double value)
@@ -84,7 +106,7 @@ void loadSettings()
     if (! isCleanUtf8 (static_cast<const char*> (content.getData()), content.getSize()))
         return;
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (content.getData()), static_cast<int> (content.getSize()));
-    if (! isShallowJson (text))
+    if (! isShallowJson (text) || hasOverlongNumber (text))
         return;
 
     juce::var parsed;

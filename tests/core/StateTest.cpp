@@ -167,7 +167,7 @@ TEST_F (State, ValuesThatAreNoNumberOrOutOfRangeBecomeTheDefaultOrAreClamped)
         { "0.25", 0.25f }, { "1", 1.0f },     { "0", 0.0f },        { "1.5", 1.0f },       { "-0.5", 0.0f },
         { "1e30", 1.0f },  { "-1e30", 0.0f }, { "nan", byDefault }, { "NaN", byDefault },  { "inf", byDefault },
         { "-inf", byDefault }, { "1e999", byDefault }, { "abc", byDefault }, { "", byDefault },
-        { "0.5abc", byDefault }, { " 0.75 ", 0.75f }, { nullptr, byDefault },
+        { "0.5abc", byDefault }, { "1e99999999999", byDefault }, { "5e-9999999999", byDefault }, { " 0.75 ", 0.75f }, { nullptr, byDefault },
     };
 
     for (int index : { (int) ParameterIndex::Tune, (int) ParameterIndex::Output, (int) ParameterIndex::FxRedux })
@@ -220,6 +220,7 @@ TEST_F (State, DocumentStructureVariants)
         { "cut in a closing tag", head + "<Tarnwick>" + tune + "<PresetName>P</Pres", false, "Before" },
         { "cut before the root closes", head + "<Tarnwick>" + tune + "<PresetName>P</PresetName>", false, "Before" },
         { "cut inside a start tag", head + "<Tarnwick>" + "<PARAM id=\"Tune\" value=\"0.9", false, "Before" },
+        { "processing instruction inside the root", head + "<Tarnwick>" + tune + "<?x a?>t<PresetName>P</PresetName></Tarnwick>", false, "Before" },
         { "comment and CDATA are fine", head + "<!-- <x> --><Tarnwick>" + tune + "<PresetName><![CDATA[<C>]]></PresetName></Tarnwick>", true, "<C>" },
         { "document type with entities", head + "<!DOCTYPE t [<!ENTITY a \"&a;&a;\">]><Tarnwick>" + tune + "<PresetName>&a;</PresetName></Tarnwick>", false, "Before" },
         { "nested deeper than any state", head + "<Tarnwick>" + juce::String::repeatedString ("<a>", 100000) + "</Tarnwick>", false, "Before" },

@@ -18,6 +18,10 @@ namespace
 {
 void apply (TarnwickAudioProcessor& processor, const factory::Preset& preset)
 {
+    // From the default patch, whatever the processor loaded when it was made (once the library's
+    // first kick is saved, every new instance starts with it).
+    for (int i = 0; i < tarnwick::numParameters; ++i)
+        processor.getParameter (i).setValueNotifyingHost (tarnwick::parameterInfo (i).defaultValue);
     for (const auto& [index, value] : preset.values)
         processor.getParameter (index).setValueNotifyingHost (value);
     processor.changeProgramName (0, preset.name);
@@ -77,7 +81,7 @@ int main (int argc, char* argv[])
             features.push_back (preset_features::measureHit (left, right));
         }
 
-        std::printf ("%-16s %-22s %7s %8s %9s %8s %6s %7s  %s\n", "category", "name", "peak", "pitch", "centroid", "decay40", "noise", "dc", "nearest");
+        std::printf ("%-16s %-22s %7s %8s %9s %8s %8s %6s %7s  %s\n", "category", "name", "peak", "pitch", "centroid", "attack", "decay40", "noise", "dc", "nearest");
         for (size_t i = 0; i < library.size(); ++i)
         {
             const auto& f = features[i];
@@ -89,8 +93,8 @@ int main (int argc, char* argv[])
                     nearest = preset_features::distance (f, features[j]);
                     other = j;
                 }
-            std::printf ("%-16s %-22s %7.2f %8.1f %9.1f %8.3f %6.3f %7.4f  %.2f %s\n", library[i].category, library[i].name, f.peakDb, f.pitchHz,
-                         f.centroidHz, f.decaySeconds, f.noiseShare, f.dcRatio, nearest, library[other].name);
+            std::printf ("%-16s %-22s %7.2f %8.1f %9.1f %8.1f %8.3f %6.3f %7.4f  %.2f %s\n", library[i].category, library[i].name, f.peakDb, f.pitchHz,
+                         f.centroidHz, f.attackHz, f.decaySeconds, f.noiseShare, f.dcRatio, nearest, library[other].name);
         }
     }
     privateHome.deleteRecursively();

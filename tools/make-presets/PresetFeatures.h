@@ -27,7 +27,8 @@ struct Features
     double pitchHz = 0.0;        // strongest spectral peak 20..120 ms after the onset
     double centroidHz = 0.0;     // spectral centroid of the first 250 ms
     double decaySeconds = 0.0;   // from the peak until 40 dB below it
-    double noiseShare = 0.0;     // spectral flatness of the first 250 ms: 0 for a tone, towards 1 for noise
+    double noiseShare = 0.0;     // spectral flatness of the first 250 ms below 4 x the centroid: 0 for a tone, towards 1 for noise
+    double attackHz = 0.0;       // spectral centroid of the first 15 ms: the click or softness of the strike
 };
 
 /** One hit of the processor's current sound, as a host would play it: prepared at `rate`, the
@@ -60,14 +61,15 @@ inline std::pair<std::vector<float>, std::vector<float>> renderHit (TarnwickAudi
     return { left, right };
 }
 
-inline double flatness (const float* x, int n)
+inline double flatness (const float* x, int n, double topHz)
 {
-    const auto spectrum = measure::magnitudeSpectrum (x, n, 8192);
-    // Over the band drums live in; the empty top of the spectrum would make every sound look tonal.
-    const double binHz = rate / 8192.0;
+    const auto spectrum = measure::magnitudeSpectrum (x, n, 16384);
+    // Over the band the sound lives in: the filtered-off top of the spectrum would make filtered
+    // noise look like a tone.
+    const double binHz = rate / 16384.0;
     double logSum = 0.0, sum = 0.0;
     int count = 0;
-    for (size_t b = (size_t) (30.0 / binHz); b < spectrum.size() && b * binHz < 16000.0; ++b)
+    for (size_t b = (size_t) (30.0 / binHz); b < spectrum.size() && b * binHz < topHz; ++b)
     {
         const double power = spectrum[b] * spectrum[b] + 1.0e-20;
         logSum += std::log (power);
@@ -110,20 +112,22 @@ inline Features measureHit (const std::vector<float>& left, const std::vector<fl
     f.pitchHz = b > a ? measure::estimateHz (mono.data() + a, b - a, rate, 20.0) : 0.0;
     const int early = std::min (n - onset, (int) (0.25 * rate));
     f.centroidHz = measure::spectralCentroidHz (mono.data() + onset, early, rate);
-    f.noiseShare = flatness (mono.data() + onset, early);
+    f.noiseShare = flatness (mono.data() + onset, early, std::clamp (4.0 * f.centroidHz, 500.0, 16000.0));
+    f.attackHz = measure::spectralCentroidHz (mono.data() + onset, std::min (n - onset, (int) (0.015 * rate)), rate);
     f.decaySeconds = measure::secondsToFall (mono.data(), n, rate, 40.0);
     return f;
 }
 
 /** A point in a space where one unit is roughly a step the ear hears as a different drum: an
-    octave of centroid, a doubling of decay, a clear move from tone to noise, an octave of pitch
-    (pitch counts half, it is unreliable for noisy sounds). */
-inline std::array<double, 4> signature (const Features& f)
+    octave of centroid, a doubling of decay, a clear move from tone to noise, two octaves of pitch
+    (unreliable for noisy sounds) or of attack brightness (hard against soft strikes). */
+inline std::array<double, 5> signature (const Features& f)
 {
     return { std::log2 (std::max (20.0, f.centroidHz)),
              std::log2 (std::max (0.005, f.decaySeconds)),
              3.0 * f.noiseShare,
-             0.5 * std::log2 (std::max (20.0, f.pitchHz)) };
+             0.5 * std::log2 (std::max (20.0, f.pitchHz)),
+             0.5 * std::log2 (std::max (20.0, f.attackHz)) };
 }
 
 inline double distance (const Features& a, const Features& b)
