@@ -276,43 +276,63 @@ inline F4 clamp01 (F4 x) noexcept
     return select (x > f4 (0.0f), select (x < f4 (1.0f), x, f4 (1.0f)), f4 (0.0f));
 }
 
-/** e^x for the one-pole coefficient: close to the library's, not bit for bit (it only shapes a
-    filter, where a last-bit difference stays a last-bit difference). */
+/** e^x for the one-pole coefficient, x in -3.1..0: Taylor to degree 10 at x/8, squared three
+    times; within 1e-11 relative of the library's exp (it only shapes a filter, where a last-bit
+    difference stays a last-bit difference). */
 inline D4 expApprox (D4 x) noexcept
 {
-    return lanes::exp2 (x * d4 (1.4426950408889634), voicemath::exp2Coefficients, voicemath::exp2Table);
+    const D4 z = x * d4 (0.125);
+    D4 p = d4 (2.755731922398589e-07);
+    p = p * z + d4 (2.755731922398589e-06);
+    p = p * z + d4 (2.48015873015873e-05);
+    p = p * z + d4 (0.0001984126984126984);
+    p = p * z + d4 (0.001388888888888889);
+    p = p * z + d4 (0.008333333333333333);
+    p = p * z + d4 (0.041666666666666664);
+    p = p * z + d4 (0.16666666666666666);
+    p = p * z + d4 (0.5);
+    p = p * z + d4 (1.0);
+    p = p * z + d4 (1.0);
+    p = p * p;
+    p = p * p;
+    return p * p;
 }
 
-/** sin and tanh of floats, evaluated in double precision to well below float resolution. */
-inline D4 sinDouble (D4 x) noexcept
+/** sin of floats in float lanes: reduction by a three-part pi (exact for the folder's arguments,
+    |x| below 1e4), Taylor to r^11 on [-pi/2, pi/2]: within 1.2e-7 of the library's sine. */
+inline F4 sinFloat (F4 x) noexcept
 {
-    // Reduce to [-pi/2, pi/2] around the nearest multiple of pi; the two-part pi keeps the
-    // reduction exact to about 1e-16 x k.
-    const D4 y = x * d4 (1.0 / pi);
-    const D4 rounded = y + d4 (1048576.5); // positive for |x| < 3e6; truncation is then the floor
-    const __m128i whole = _mm_sub_epi32 (truncate (rounded), _mm_set1_epi32 (1048576));
-    const D4 k = toDouble (whole);
-    const D4 r = (x - k * d4 (3.1415926535897931)) - k * d4 (1.2246467991473532e-16);
-    const D4 r2 = r * r;
-    // Taylor to r^15: error below 1e-11 for |r| <= pi/2.
-    D4 p = d4 (-7.647163731819816e-13);
-    p = p * r2 + d4 (1.6059043836821613e-10);
-    p = p * r2 + d4 (-2.505210838544172e-08);
-    p = p * r2 + d4 (2.755731922398589e-06);
-    p = p * r2 + d4 (-0.0001984126984126984);
-    p = p * r2 + d4 (0.008333333333333333);
-    p = p * r2 + d4 (-0.16666666666666666);
-    const D4 s = r + r * r2 * p;
-    const __m128i odd = _mm_and_si128 (whole, _mm_set1_epi32 (1));
-    const D4 oddMask = widenMask (F4 { _mm_castsi128_ps (_mm_cmpeq_epi32 (odd, _mm_set1_epi32 (1))) });
-    return select (oddMask, d4 (0.0) - s, s);
+    const __m128i k = _mm_cvtps_epi32 ((x * f4 ((float) (1.0 / pi))).v); // nearest
+    const F4 kf { _mm_cvtepi32_ps (k) };
+    const F4 r = ((x - kf * f4 (3.140625f)) - kf * f4 (9.67025756835937500e-4f)) - kf * f4 (6.27711415290832519531e-7f);
+    const F4 r2 = r * r;
+    F4 p = f4 (-2.5052108385441720e-8f);
+    p = p * r2 + f4 (2.7557319223985893e-6f);
+    p = p * r2 + f4 (-1.9841269841269841e-4f);
+    p = p * r2 + f4 (8.3333333333333333e-3f);
+    p = p * r2 + f4 (-1.6666666666666667e-1f);
+    const F4 sv = r + r * r2 * p;
+    const __m128i sign = _mm_slli_epi32 (k, 31);
+    return { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
 }
 
-inline D4 tanhDouble (D4 x) noexcept
+/** tanh of floats in float lanes, as 1 - 2 / (e^2x + 1): within 2e-7 (absolute) of the library's. */
+inline F4 tanhFloat (F4 x) noexcept
 {
-    x = max (min (x, d4 (40.0)), d4 (-40.0));
-    const D4 e = lanes::exp2 (x * d4 (2.0 * 1.4426950408889634), voicemath::exp2Coefficients, voicemath::exp2Table);
-    return d4 (1.0) - d4 (2.0) / (e + d4 (1.0));
+    x = max (min (x, f4 (9.0f)), f4 (-9.0f));
+    const F4 y = x * f4 (2.8853900817779268f); // 2x log2(e)
+    const __m128i n = _mm_cvtps_epi32 (y.v);
+    const F4 f = y - F4 { _mm_cvtepi32_ps (n) }; // |f| <= 0.5
+    F4 p = f4 (1.5403530393381609e-4f);
+    p = p * f + f4 (1.3333558146428443e-3f);
+    p = p * f + f4 (9.6181291076284772e-3f);
+    p = p * f + f4 (5.5504108664821580e-2f);
+    p = p * f + f4 (2.4022650695910071e-1f);
+    p = p * f + f4 (6.9314718055994531e-1f);
+    p = p * f + f4 (1.0f);
+    const F4 scale { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23)) };
+    const F4 e = p * scale;
+    return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
 }
 
 /** Per-block settings shared by every lane, read from voice 1. */
@@ -580,14 +600,14 @@ void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noe
     {
         const D4 gain = d4 ((double) (fx.fold * fx.fold * 15.0f) + 0.5);
         for (int n = 0; n < count; ++n)
-            store (block.work[n], narrow (sinDouble (widen (narrow (widen (load (block.work[n])) * gain)))));
+            store (block.work[n], sinFloat (narrow (widen (load (block.work[n])) * gain)));
     }
 
     if (fx.distort > 0.0f)
     {
         const F4 drive = f4 (15.0f * fx.distort * fx.distort + 1.0f);
         for (int n = 0; n < count; ++n)
-            store (block.work[n], narrow (tanhDouble (widen (drive * load (block.work[n])))));
+            store (block.work[n], tanhFloat (drive * load (block.work[n])));
     }
 
     if (fx.reduxStep < 1.0f)
