@@ -181,7 +181,7 @@ struct OscillatorLanes
             const F4 r = (x - kf * f4 (3.140625f)) - kf * f4 (9.67653589793e-4f);
             const F4 r2 = r * r;
             const F4 sv = r * (f4 (0.9996919862959676f) + r2 * (f4 (-0.1652891139701474f) + r2 * f4 (0.0073524681968701175f)));
-            const __m128i sign = _mm_slli_epi32 (_mm_and_si128 (k, _mm_set1_epi32 (1)), 31);
+            const __m128i sign = _mm_slli_epi32 (k, 31);
             const F4 sine { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
             sum = sum + ((f4 (amplitudes[h]) * sine) & below);
         }
@@ -209,11 +209,14 @@ struct OscillatorLanes
                 break; // every lane has reached half the rate
             // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
             const D4 x = hd * theta;
-            const __m128i k = truncate (x * d4 (1.0 / pi) + d4 (0.5));
-            const D4 r = x - toDouble (k) * d4 (pi);
+            const D4 y = x * d4 (1.0 / pi) + d4 (0.5);
+            const __m128i kLo = _mm_cvttpd_epi32 (y.lo), kHi = _mm_cvttpd_epi32 (y.hi);
+            const D4 kd { _mm_cvtepi32_pd (kLo), _mm_cvtepi32_pd (kHi) };
+            const D4 r = x - kd * d4 (pi);
             const D4 r2 = r * r;
             const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
-            const __m128i sign = _mm_slli_epi32 (_mm_and_si128 (k, _mm_set1_epi32 (1)), 31);
+            // The parity of k into the sign bit: shifting left by 31 keeps only bit 0.
+            const __m128i sign = _mm_slli_epi32 (_mm_unpacklo_epi64 (kLo, kHi), 31);
             const F4 sine { _mm_xor_ps (narrow (s).v, _mm_castsi128_ps (sign)) };
             sum = sum + ((f4 (amplitudes[h]) * sine) & below);
         }

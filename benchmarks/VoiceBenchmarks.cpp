@@ -1,0 +1,178 @@
+// Real-time factor (seconds of audio per second of CPU) and nanoseconds per voice-sample of the
+// voice bank, the fast path and the plain reference side by side: each mode with four voices in
+// poly, one voice in mono, four voices with every effect and the delay through the output
+// converters at host rates of 44.1, 48 and 96 kHz, and a bank left idle for 10 s.
+//
+//   tarnwick_benchmarks --benchmark_counters_tabular=true
+//
+// RTF is seconds of audio (at the 192 kHz engine rate) per second of CPU; per_voice_sample is the
+// CPU time per voice and engine sample.
+
+#include "engine/OutputRateConverter.h"
+#include "engine/ParameterMaths.h"
+#include "engine/VoiceBank.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace ParameterIndex;
+constexpr int rate = tarnwick::internalSampleRate;
+
+const double defaults[tarnwick::numParameters] = {
+    0,   0.5, 0.5, 0.5, 0.5, 0,   0.5, 0.5, 0,   0.5, 0.5, 0.82, 1,   0,   0,   0.5, 0.5,
+    0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0,   0,   0.5, 0,   0,   0,   0,   0.5, 0.5, 0.5, 0.5,
+    0.5, 0.5, 0,   0,   1,   0,   0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0,   0,   0,   0,   0,
+};
+
+enum Path
+{
+    fastPath,
+    referencePath
+};
+
+std::unique_ptr<VoiceBank> makeBank (int mode, bool effects)
+{
+    auto bank = std::make_unique<VoiceBank>();
+    double values[tarnwick::numParameters];
+    std::copy (std::begin (defaults), std::end (defaults), values);
+    values[Mode] = (mode + 0.5) / 6.0;
+    values[SweepRange] = 0.5;
+    if (effects)
+    {
+        values[FxFold] = 0.3;
+        values[FxDistort] = 0.4;
+        values[FxRedux] = 0.8;
+        values[FxHiPass] = 0.3;
+        values[FxLow] = 0.7;
+        values[FxHigh] = 0.6;
+        values[DelayMix] = 0.5;
+        values[DelayFb] = 0.7;
+    }
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = 0; i < tarnwick::numParameters; ++i)
+            if (! ((i >= ArpRepeat && i <= ArpActive) || i == PolyMode))
+                bank->setParameter (i, values[i]);
+        if (pass == 0)
+            bank->setSampleRate (rate);
+    }
+    return bank;
+}
+
+void render (VoiceBank& bank, Path path, float* l, float* r, int count, bool poly)
+{
+    if (path == fastPath)
+        bank.render (l, r, count, poly);
+    else
+        bank.renderReference (l, r, count, poly);
+}
+
+void report (benchmark::State& state, double engineSamples, int voices)
+{
+    const double audioSeconds = engineSamples / rate;
+    state.counters["RTF"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["per_voice_sample"] = benchmark::Counter (engineSamples * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** The voices alone at the engine rate, a hit on every voice every 250 ms. */
+void voices (benchmark::State& state, Path path, int mode, bool poly)
+{
+    auto bank = makeBank (mode, false);
+    float l[64], r[64];
+    const int hitEvery = rate / 4 / 64;
+    int block = 0, voice = 0;
+    for (auto _ : state)
+    {
+        if (block++ % hitEvery == 0)
+        {
+            bank->trigger (poly ? voice : 0, 48 + voice * 5, 0.9f);
+            voice = (voice + 1) % 4;
+        }
+        render (*bank, path, l, r, 64, poly);
+        benchmark::DoNotOptimize (l[0]);
+    }
+    report (state, (double) state.iterations() * 64, poly ? 4 : 1);
+}
+
+/** The whole engine side of a host block: four voices in poly with every effect and the delay,
+    summed and converted to the host rate by two converters, as the processor does it. */
+void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
+{
+    auto bank = makeBank (mode, true);
+    OutputRateConverter convLeft, convRight;
+    const double ratio = rate / hostRate;
+    const int hostBlock = 512;
+    std::vector<float> stageL (OutputRateConverter::maxPushSamples), stageR (OutputRateConverter::maxPushSamples);
+    std::vector<float> outL (hostBlock), outR (hostBlock);
+    double engineSamples = 0;
+    int voice = 0;
+    double sinceHit = 1e9;
+    for (auto _ : state)
+    {
+        const int needed = (int) (hostBlock * ratio + 1) - convLeft.pending();
+        for (int done = 0; done < needed;)
+        {
+            if (sinceHit > rate * 0.25)
+            {
+                bank->trigger (voice, 48 + voice * 5, 0.9f);
+                voice = (voice + 1) % 4;
+                sinceHit = 0;
+            }
+            const int chunk = std::min (64, needed - done);
+            render (*bank, path, stageL.data() + done, stageR.data() + done, chunk, true);
+            done += chunk;
+            sinceHit += chunk;
+        }
+        convLeft.push (stageL.data(), needed);
+        convRight.push (stageR.data(), needed);
+        convLeft.pull (ratio, hostBlock, outL.data());
+        convRight.pull (ratio, hostBlock, outR.data());
+        benchmark::DoNotOptimize (outL[0]);
+        engineSamples += needed;
+    }
+    report (state, engineSamples, 4);
+}
+
+/** Four voices whose last hit is more than 10 s old. */
+void idle (benchmark::State& state, Path path)
+{
+    auto bank = makeBank (0, true);
+    float l[64], r[64];
+    for (int v = 0; v < 4; ++v)
+        bank->trigger (v, 60, 1.0f);
+    for (int i = 0; i < 10 * rate / 64; ++i)
+        render (*bank, fastPath, l, r, 64, true);
+    for (auto _ : state)
+    {
+        render (*bank, path, l, r, 64, true);
+        benchmark::DoNotOptimize (l[0]);
+    }
+    report (state, (double) state.iterations() * 64, 4);
+}
+
+void registerAll()
+{
+    const char* modeNames = "ABCDEF";
+    for (Path path : { fastPath, referencePath })
+    {
+        const std::string p = path == fastPath ? "fast" : "reference";
+        for (int mode = 0; mode < 6; ++mode)
+            benchmark::RegisterBenchmark (("poly4/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
+                                          [=] (benchmark::State& s) { voices (s, path, mode, true); });
+        for (int mode : { 0, 4 })
+            benchmark::RegisterBenchmark (("mono1/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
+                                          [=] (benchmark::State& s) { voices (s, path, mode, false); });
+        for (int mode : { 0, 4 })
+            for (double host : { 44100.0, 48000.0, 96000.0 })
+                benchmark::RegisterBenchmark (("host" + std::to_string ((int) host) + "/poly4+fx+delay/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
+                                              [=] (benchmark::State& s) { hostBlocks (s, path, mode, host); });
+        benchmark::RegisterBenchmark (("idle10s/poly4/" + p).c_str(), [=] (benchmark::State& s) { idle (s, path); });
+    }
+}
+
+const int registered = (registerAll(), 0);
+} // namespace
