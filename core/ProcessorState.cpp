@@ -3,9 +3,9 @@
 //
 // Blobs and files come from outside (hosts, old projects, users' folders), so everything read is
 // checked before it reaches the parameters: a size limit, well-formed UTF-8 (the string and XML code
-// read past the end of malformed sequences), a nesting limit (the XML reader recurses
-// per level), no document type declarations (the reader expands their entities without limit) or
-// processing instructions inside elements (it can loop on them for ever), and
+// read past the end of malformed sequences), a nesting limit (the XML reader recurses per level),
+// no document type declarations (the reader expands their entities without limit), no processing
+// instructions inside the document (the reader can loop on them for ever), a complete document, and
 // every value finite and inside 0..1. Nothing here touches the voices: values and the voice reset
 // are handed to the audio thread.
 
@@ -21,6 +21,7 @@ namespace
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;   // "VC2!"
 constexpr int maximumXmlDepth = 32;                   // our documents are two levels deep
 
+/** Whether the text at p begins with `literal` (upper case), ignoring the text's case. */
 bool startsWith (const char* p, const char* end, const char* literal) noexcept
 {
     for (; *literal != 0; ++p, ++literal)
@@ -40,11 +41,27 @@ const char* skipPast (const char* p, const char* end, const char* terminator) no
 }
 
 /** False for text the XML reader must not see: elements nested deeper than maximumXmlDepth, a
-    document type declaration, a processing instruction after the root began, or a document cut short (the reader would accept the part before the
-    cut, and every parameter after it would silently fall back to its default). Comments, CDATA and
-    processing instructions are skipped. */
+    document type declaration, a processing instruction other than the leading declaration, or a
+    document cut short (the reader would accept the part before the cut, and every parameter after
+    it would silently fall back to its default). Comments and CDATA are skipped. */
 bool isCompleteAndSafe (const char* p, const char* end) noexcept
 {
+    // Anywhere after the leading declaration, whatever the context (the reader's idea of where a
+    // tag ends need not be ours): no "<?" and no "<!" other than a comment or CDATA.
+    {
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n'))
+            ++q;
+        if (startsWith (q, end, "<?"))
+            q = skipPast (q + 2, end, "?>");
+        if (q == nullptr)
+            return false;
+        for (; q < end; ++q)
+            if (*q == '<' && q + 1 < end
+                && (q[1] == '?' || (q[1] == '!' && ! startsWith (q, end, "<!--") && ! startsWith (q, end, "<![CDATA["))))
+                return false;
+    }
+
     int depth = 0;
     bool sawElement = false;
     while (p < end)
@@ -56,13 +73,7 @@ bool isCompleteAndSafe (const char* p, const char* end) noexcept
         }
 
         if (startsWith (p, end, "<?"))
-        {
-            // Only the declaration before the root: JUCE's reader can loop for ever on a
-            // processing instruction inside an element.
-            if (sawElement)
-                return false;
-            p = skipPast (p + 2, end, "?>");
-        }
+            p = skipPast (p + 2, end, "?>");   // the declaration: any other was refused above
         else if (startsWith (p, end, "<!--"))
             p = skipPast (p + 4, end, "-->");
         else if (startsWith (p, end, "<![CDATA["))

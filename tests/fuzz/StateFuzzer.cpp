@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t*, std::size_t);
 
 namespace
 {
+juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
 TarnwickAudioProcessor* processor = nullptr;
 juce::AudioBuffer<float>* buffer = nullptr;
 
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         ::setenv ("XDG_CONFIG_HOME", (std::string (dir) + "/.config").c_str(), 1);
     }
 
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // Never destroyed: at exit, static destruction order would tear JUCE down twice.
+    juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
     processor = new TarnwickAudioProcessor();
     processor->prepareToPlay (48000.0, 64);
     buffer = new juce::AudioBuffer<float> (2, 64);
