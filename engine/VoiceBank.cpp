@@ -338,6 +338,47 @@ inline F4 tanhFloat (F4 x) noexcept
     return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
 }
 
+/** Biquad::updateCoefficients of the resonant low-pass at J (on the doubled scale), lane by lane. */
+inline void toneCoefficients (F4 J, D4 toneRate, D4 invQ, D4& b0, D4& a1, D4& a2) noexcept
+{
+    D4 f = widen (J) / toneRate;
+    f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
+    f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
+    const D4 t = d4 (2.0) * f;
+    const D4 oneMinusT2 = d4 (1.0) - t * t;
+    const D4 kk = t * (d4 (0.31583526) + d4 (1.27365776) / oneMinusT2 - d4 (0.0187108) * oneMinusT2);
+    const D4 k2 = kk * kk;
+    const D4 kq = kk * invQ; // a product where the filter has a quotient: 1e-16 apart
+    const D4 norm = d4 (1.0) / (d4 (1.0) + kq + k2);
+    b0 = k2 * norm;
+    a1 = d4 (2.0) * (k2 - d4 (1.0)) * norm;
+    a2 = (d4 (1.0) - kq + k2) * norm;
+}
+
+/** ... and of the one-pole at 1.05 J: b0 = 1 - e, a1 = -e. */
+inline void smootherCoefficients (F4 J, D4 smootherRate, D4& b0, D4& e) noexcept
+{
+    D4 f = widen (narrow (d4 (1.05) * widen (J))) / smootherRate;
+    f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
+    f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
+    e = expApprox (d4 (-2.0 * pi) * f);
+    b0 = d4 (1.0) - e;
+}
+
+/** The one-pole as Biquad::processSample computes it with b1 = b2 = a2 = 0 and a1 = -e: the
+    zero terms add nothing, so b0 x + e y1 gives the same number. */
+inline F4 smootherProcess (BiquadLanes& f, D4 b0, D4 e, F4 x) noexcept
+{
+    const D4 in = widen (x);
+    D4 y = b0 * in + e * f.y1;
+    y = select (abs (y) < d4 (Biquad::tinyState), d4 (0.0), y);
+    f.x2 = f.x1;
+    f.x1 = in;
+    f.y2 = f.y1;
+    f.y1 = y;
+    return narrow (y);
+}
+
 /** Per-block settings shared by every lane, read from voice 1. */
 struct Shared
 {
@@ -516,31 +557,14 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         F4 J = opening * (sqrt (a) * a) * envelopeRange + (f4 (1.5f) * hz + f4 (80.0f));
         J = select (J <= f4 (18500.0f), J, f4 (18500.0f));
 
-        // Biquad::updateCoefficients for the resonant low-pass, lane by lane.
-        {
-            D4 f = widen (J) / toneRate;
-            f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
-            f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
-            const D4 t = d4 (2.0) * f;
-            const D4 oneMinusT2 = d4 (1.0) - t * t;
-            const D4 kk = t * (d4 (0.31583526) + d4 (1.27365776) / oneMinusT2 - d4 (0.0187108) * oneMinusT2);
-            const D4 k2 = kk * kk;
-            const D4 kq = kk * invQ; // a product where the filter has a quotient: 1e-16 apart
-            const D4 norm = d4 (1.0) / (d4 (1.0) + kq + k2);
-            const D4 b0 = k2 * norm;
-            store (toneB0[n], b0);
-            store (toneA1[n], d4 (2.0) * (k2 - d4 (1.0)) * norm);
-            store (toneA2[n], (d4 (1.0) - kq + k2) * norm);
-        }
-        // ... and for the one-pole at 1.05 J.
-        {
-            D4 f = widen (narrow (d4 (1.05) * widen (J))) / smootherRate;
-            f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
-            f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
-            const D4 ee = expApprox (d4 (-2.0 * pi) * f);
-            store (smootherB0[n], d4 (1.0) - ee);
-            store (smootherE[n], ee);
-        }
+        D4 b0, a1, a2, sb0, se;
+        toneCoefficients (J, toneRate, invQ, b0, a1, a2);
+        smootherCoefficients (J, smootherRate, sb0, se);
+        store (toneB0[n], b0);
+        store (toneA1[n], a1);
+        store (toneA2[n], a2);
+        store (smootherB0[n], sb0);
+        store (smootherE[n], se);
         store (signal[n], F);
         store (amplitude[n], a);
     }
@@ -556,17 +580,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         tone.a2 = load (toneA2[n]);
         const F4 toned = tone.process (load (signal[n]));
 
-        // The one-pole as Biquad::processSample computes it with b1 = b2 = a2 = 0 and a1 = -e:
-        // the zero terms add nothing, so b0 x + e y1 gives the same number.
-        const D4 in = widen (toned);
-        D4 sm = load (smootherB0[n]) * in + load (smootherE[n]) * smoother.y1;
-        sm = select (abs (sm) < d4 (Biquad::tinyState), d4 (0.0), sm);
-        smoother.x2 = smoother.x1;
-        smoother.x1 = in;
-        smoother.y2 = smoother.y1;
-        smoother.y1 = sm;
-
-        const F4 y = narrow (sm);
+        const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), toned);
         store (block.work[n], output.process (y * load (amplitude[n])));
     }
     oscA.store (v, active, &DrumVoice::oscillatorA);
@@ -742,6 +756,91 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
 
 namespace
 {
+/** What synthesise<mode> computes for a voice that is exactly silent (amplitude and click at
+    zero, pitch standing still) when only the oscillators and tone filters matter: the same
+    oscillator and filter arithmetic, the cutoff and coefficients computed once since they do not
+    move. Used to rebuild the tone filters' memory when an idle bank wakes. */
+template <int mode>
+void replaySilent (DrumVoice* const* v, int active, const Shared& sh, const Block& block, int count) noexcept
+{
+    OscillatorLanes oscA, oscB;
+    oscA.load (v, &DrumVoice::oscillatorA);
+    oscB.load (v, &DrumVoice::oscillatorB);
+    BiquadLanes tone, smoother;
+    tone.loadState (v, &DrumVoice::toneFilter);
+    smoother.loadState (v, &DrumVoice::toneSmoother);
+
+    alignas (16) float pitchLanes[L];
+    for (int i = 0; i < L; ++i)
+    {
+        const DrumVoice& d = *v[i];
+        const float held = d.sampleAndHoldOn ? d.sampleAndHoldValue : 0.0f;
+        const float w = d.sweepEnvelope.smoothed;
+        const float dTerm = d.sweepUp ? 1.0f - w : -(1.0f - w);
+        const double fixed = ((double) d.tune * 0.8 + 0.2) * 123.0 + (double) d.notePitch * (double) d.noteOffset
+                             + (double) d.pitchBendRange * (double) d.pitchBend;
+        // The LFO term is L x 20.5 x 0 (parking needs no LFO depth): a signed zero, no change.
+        const double pitch = fixed + (double) dTerm * (double) sh.sweepRange + 0.0 + (double) held * 24.0 * (double) d.shToPitch;
+        float u = (float) pitch;
+        pitchLanes[i] = u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f;
+    }
+    const F4 u = load (pitchLanes);
+    const F4 hz = pitchToHz (u);
+    if constexpr (mode == 0)
+        oscA.setFrequency (hz);
+    else if constexpr (mode == 2)
+    {
+        oscA.setFrequency (hz);
+        oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
+    }
+    else if constexpr (mode == 3)
+    {
+        const F4 rise = f4 (sh.egD) * f4 (0.0f);
+        oscA.setFrequency (pitchToHz (u + rise));
+        oscB.setFrequency (pitchToHz (u + f4 (sh.freqD) + rise));
+    }
+
+    // With the amplitude at zero the cutoff is its floor alone.
+    F4 J = f4 (1.5f) * hz + f4 (80.0f);
+    J = select (J <= f4 (18500.0f), J, f4 (18500.0f));
+    D4 b0, a1, a2, sb0, se;
+    toneCoefficients (J, d4 (sh.toneRate), d4 (1.0 / sh.toneQ), b0, a1, a2);
+    smootherCoefficients (J, d4 (sh.smootherRate), sb0, se);
+    tone.b0 = b0;
+    tone.b1 = d4 (2.0) * b0;
+    tone.b2 = b0;
+    tone.a1 = a1;
+    tone.a2 = a2;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const F4 noise = load (block.noise[n]);
+        F4 F;
+        if constexpr (mode == 0)
+            F = oscA.nextSampleFloat();
+        else if constexpr (mode == 2)
+        {
+            const F4 A = oscA.nextSampleFloat();
+            F = f4 (0.5f) * A + oscB.nextSampleFloat();
+        }
+        else if constexpr (mode == 3)
+        {
+            const F4 A = oscA.nextSampleFloat();
+            F = A + oscB.nextSampleFloat();
+        }
+        else
+            F = noise;
+        if constexpr (mode != 5)
+            F = F + noise * f4 (sh.noiseGain);
+        smootherProcess (smoother, sb0, se, tone.process (F));
+    }
+
+    oscA.store (v, active, &DrumVoice::oscillatorA);
+    oscB.store (v, active, &DrumVoice::oscillatorB);
+    tone.storeState (v, active, &DrumVoice::toneFilter);
+    smoother.storeState (v, active, &DrumVoice::toneSmoother);
+}
+
 void prepareNoise (DrumVoice* const* v, int active, Block& block, int count) noexcept
 {
     // One draw per voice and sample. Voices rendered together from the start draw the same
@@ -887,6 +986,8 @@ void VoiceBank::wake() noexcept
     const int active = parkedVoices;
     const long long skipped = parkedSamples;
     parkedSamples = 0;
+    if (skipped <= 0)
+        return;
 
     // The tone filters remember about 16 of their time constants at most: replay that much
     // (their lowest cutoff, with the amplitude at zero, is 1.5 x P(u) + 80 on the doubled scale).
@@ -905,18 +1006,19 @@ void VoiceBank::wake() noexcept
     replay = std::min (replay, skipped);
     const long long ahead = skipped - replay;
 
-    if (ahead > 0)
+    for (int i = 0; i < active; ++i)
     {
-        for (int i = 0; i < active; ++i)
+        DrumVoice& v = voices[(size_t) i];
+        if (ahead > 0)
         {
-            DrumVoice& v = voices[(size_t) i];
-            // What the synthesis sets every sample while silent, in the same arithmetic.
+            // Phases in closed form up to the start of the replay, at the frequencies the
+            // synthesis sets on every silent sample (the same arithmetic).
             const float held = v.sampleAndHoldOn ? v.sampleAndHoldValue : 0.0f;
             const float w = v.sweepEnvelope.smoothed;
             const float d = v.sweepUp ? 1.0f - w : -(1.0f - w);
             const double pitch = ((double) v.tune * 0.8 + 0.2) * 123.0 + (double) v.notePitch * (double) v.noteOffset
-                                 + (double) v.pitchBendRange * (double) v.pitchBend + (double) d * (double) v.sweepRange
-                                 + 0.0 * 20.5 * (double) v.lfoDepth + (double) held * 24.0 * (double) v.shToPitch;
+                                 + (double) v.pitchBendRange * (double) v.pitchBend + (double) d * (double) v.sweepRange + 0.0
+                                 + (double) held * 24.0 * (double) v.shToPitch;
             float u = (float) pitch;
             u = u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f;
             const float hz = DrumVoice::pitchToHz (u);
@@ -933,31 +1035,44 @@ void VoiceBank::wake() noexcept
                     advancePhase (v.oscillatorB.phase, v.oscillatorB.phaseIncrement, ahead);
                     break;
                 case 3:
-                    v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + 0.0f));
-                    v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + 0.0f));
+                    v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
+                    v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
                     advancePhase (v.oscillatorA.phase, v.oscillatorA.phaseIncrement, ahead);
                     advancePhase (v.oscillatorB.phase, v.oscillatorB.phaseIncrement, ahead);
                     break;
                 default: break;
             }
-            advancePhase (v.lfo.phase, v.lfo.phaseIncrement, ahead);
             skipNoise (v.noise, ahead);
-            decayEnvelope (v.sweepEnvelope, ahead);
             // The replay starts the tone filters from rest; 16 time constants later the
             // difference is below 1e-7 of their signal.
             v.toneFilter.clear();
             v.toneSmoother.clear();
         }
+        // The LFO and the sweep envelope over the whole silence, in closed form; the LFO value
+        // is the one of the last silent sample, as the synthesis leaves it.
+        double last = v.lfo.phase;
+        advancePhase (last, v.lfo.phaseIncrement, skipped - 1);
+        v.lfoValue = v.lfoTriangle ? (float) (2.0 * (last < 0.5 ? 2.0 * last : 2.0 - 2.0 * last) - 1.0) : (last < 0.5 ? -1.0f : 1.0f);
+        advancePhase (v.lfo.phase, v.lfo.phaseIncrement, skipped);
+        decayEnvelope (v.sweepEnvelope, skipped);
     }
 
     DrumVoice* v[L];
     for (int i = 0; i < L; ++i)
         v[i] = &voices[(size_t) (i < active ? i : 0)];
+    const Shared sh = sharedSettings (voices[0]);
     Block block;
     for (long long done = 0; done < replay;)
     {
         const int chunk = (int) std::min<long long> (maxRenderSamples, replay - done);
-        synthesiseBlock (v, active, block, chunk);
+        prepareNoise (v, active, block, chunk);
+        switch (sh.mode)
+        {
+            case 0: replaySilent<0> (v, active, sh, block, chunk); break;
+            case 2: replaySilent<2> (v, active, sh, block, chunk); break;
+            case 3: replaySilent<3> (v, active, sh, block, chunk); break;
+            default: replaySilent<5> (v, active, sh, block, chunk); break;
+        }
         done += chunk;
     }
 }
