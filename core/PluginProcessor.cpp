@@ -102,6 +102,10 @@ void TarnwickAudioProcessor::parameterValueChanged (int parameterIndex, float ne
     if (parameterIndex < 0 || parameterIndex >= tarnwick::numParameters)
         return;
 
+    // The voices hear exactly the value the parameter keeps (snapped to its 0.0001 step), so a
+    // project reopened from its saved values sounds the same as the live session did.
+    if (auto* parameter = parameterObjects[static_cast<size_t> (parameterIndex)])
+        newValue = parameter->get();
     if (! std::isfinite (newValue))
         newValue = tarnwick::parameterInfo (parameterIndex).defaultValue;
     newValue = juce::jlimit (0.0f, 1.0f, newValue);

@@ -33,6 +33,18 @@ inline void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+/** Runs the message loop until `done()` holds or `timeoutMs` passes (a loaded machine may need
+    several timer periods for what normally takes one); returns whether it holds. */
+template <typename Condition>
+inline bool pumpUntil (Condition&& done, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    return done();
+}
+
 /** A bare X server (Xvfb without a window manager) lacks atoms such as WM_PROTOCOLS that JUCE
     sets on every new window, and Xlib's default error handler ends the process on the error.
     JUCE's own applications install a handler that ignores X errors; a test is not one, so do the

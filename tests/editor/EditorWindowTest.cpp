@@ -203,7 +203,7 @@ TEST_F (EditorWindowTest, ReadoutFollowsTheHoveredControlAndBlanksWhenLeaving)
 
     // And the 60 Hz timer does the same by itself.
     w.moveToCentreOf (controlOf (w, ParameterIndex::Output));
-    pumpMessages (60);
+    pumpUntil ([&] { return editor.getValueLabel().getText().isNotEmpty(); });
     EXPECT_EQ (editor.getValueLabel().getText(), "OUTPUT: -2.3dB");
 }
 
@@ -336,6 +336,7 @@ TEST_F (EditorWindowTest, HostStateChangesMoveEveryControlAndReopeningShowsTheSa
     EXPECT_EQ (w.editor->getPresetLabel().getText(), "OTHER");
 
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    pumpUntil ([&] { return w.editor->getPresetLabel().getText() == "HOST SIDE KICK"; });
     pumpMessages (30);
     EXPECT_EQ (w.editor->getPresetLabel().getText(), "HOST SIDE KICK");
     for (int i = 0; i < tarnwick::numParameters; ++i)
@@ -353,7 +354,13 @@ TEST_F (EditorWindowTest, HostStateChangesMoveEveryControlAndReopeningShowsTheSa
             processor.getParameter (i).setValueNotifyingHost (0.25f);
     });
     automation.join();
-    pumpMessages (60);
+    pumpUntil ([&]
+    {
+        for (int i = 0; i < tarnwick::numParameters; ++i)
+            if (std::abs (shownValue (controlOf (w, i)) - expectedShown (processor, i, controlOf (w, i))) > 1e-4)
+                return false;
+        return true;
+    });
     for (int i = 0; i < tarnwick::numParameters; ++i)
     {
         SCOPED_TRACE (tarnwick::parameterId (i));
@@ -378,7 +385,7 @@ TEST_F (EditorWindowTest, PresetNameChangedOnAnotherThreadReachesTheLabel)
     EditorWindow w (processor);
     std::thread other ([this] { processor.changeProgramName (0, "Renamed Elsewhere"); });
     other.join();
-    pumpMessages (60);
+    pumpUntil ([&] { return w.editor->getPresetLabel().getText() == "RENAMED ELSEWHERE"; });
     EXPECT_EQ (w.editor->getPresetLabel().getText(), "RENAMED ELSEWHERE");
 }
 

@@ -110,7 +110,7 @@ TEST_P (RealWindowScales, ControlsArePaintedWhereTheTablePlacesThem)
     // Hovering "Tune" puts its value in the readout for the picture (a control that stays on the
     // 1920 x 1080 test screen even at 150 %).
     w.moveToCentreOf (*editor.getControlForParameter (ParameterIndex::Tune));
-    pumpMessages (100);
+    pumpUntil ([&] { return editor.getValueLabel().getText().startsWith ("TUNE"); });
     EXPECT_EQ (editor.getValueLabel().getText(), "TUNE: " + processor.getParameterDisplayText (ParameterIndex::Tune, 0.5f));
     const double factor = percent / 100.0;
     ASSERT_NEAR (editor.getTransform().mat00, factor, 1e-6);
