@@ -66,7 +66,7 @@ float pathDifference (const Patch& patch, bool allVoices, double seconds)
     std::vector<float> fl (64), fr (64), rl (64), rr (64);
     const int total = samples (seconds);
     const int step = samples (0.11);
-    int chunkSeed = 7;
+    unsigned chunkSeed = 7;
     for (int done = 0, hit = 0; done < total;)
     {
         if (done >= hit * step)
@@ -85,8 +85,8 @@ float pathDifference (const Patch& patch, bool allVoices, double seconds)
             }
             ++hit;
         }
-        chunkSeed = (chunkSeed * 1103515245 + 12345) & 0x7fffffff;
-        const int chunk = std::min (1 + chunkSeed % 64, total - done);
+        chunkSeed = (chunkSeed * 1103515245u + 12345u) & 0x7fffffffu;
+        const int chunk = std::min (1 + (int) (chunkSeed % 64u), total - done);
         fast.render (fl.data(), fr.data(), chunk, allVoices);
         reference.renderReference (rl.data(), rr.data(), chunk, allVoices);
         for (int i = 0; i < chunk; ++i)
