@@ -1,6 +1,9 @@
 #include "engine/VoiceBank.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define TARNWICK_VOICE_LANES 1
 #include "engine/VoiceLanes.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@
 // approximations (the one-pole's exponential, the folder's sine, the distortion's tanh), where
 // an error of 1e-7 stays 1e-7.
 
+#ifdef TARNWICK_VOICE_LANES
 using namespace lanes;
 
 namespace
@@ -671,6 +675,7 @@ void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noe
     storeFilterState (highShelf, v, active, [] (DrumVoice& d) -> Biquad& { return d.effects.highShelf; });
 }
 } // namespace
+#endif
 
 VoiceBank::VoiceBank()
 {
@@ -754,6 +759,7 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
     publishLamps();
 }
 
+#ifdef TARNWICK_VOICE_LANES
 namespace
 {
 /** What synthesise<mode> computes for a voice that is exactly silent (amplitude and click at
@@ -1230,6 +1236,17 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
         }
     }
 }
+
+#else
+// Without SSE2 the bank renders through the reference voices and never skips.
+bool VoiceBank::canPark (int) const noexcept { return false; }
+void VoiceBank::wake() noexcept {}
+void VoiceBank::renderEffectsAndDelays (void*, float*, float*, int, int, bool) noexcept {}
+void VoiceBank::render (float* left, float* right, int count, bool allVoices) noexcept
+{
+    renderReference (left, right, count, allVoices);
+}
+#endif
 
 void VoiceBank::publishLamps() noexcept
 {
