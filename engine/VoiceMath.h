@@ -2,8 +2,8 @@
 // The one exponential the voices use for pitch, written out so that the four-lane voice bank can
 // evaluate it with exactly the same operations in SIMD registers. Oscillator phases run freely for
 // as long as a voice lives, so a frequency that differed in its last bit between two
-// implementations would slowly pull their phases apart; a shared, fully specified exp2 keeps
-// them identical sample for sample.
+// implementations would slowly pull their phases apart; one exp2, written out operation by
+// operation, keeps them identical sample for sample.
 
 #include <cstdint>
 #include <cstring>
