@@ -190,6 +190,12 @@ struct OscillatorLanes
             sum = sum + ((f4 (amplitudes[h]) * sine) & below);
         }
 
+        return advanceAndLimit (sum);
+    }
+
+    /** Both sine paths end alike: advance the phase, then the slew limit against the last output. */
+    F4 advanceAndLimit (F4 sum) noexcept
+    {
         phase = phase + widen (phaseIncrement);
         phase = select (phase >= d4 (1.0), phase - d4 (1.0), phase);
 
@@ -225,14 +231,7 @@ struct OscillatorLanes
             sum = sum + ((f4 (amplitudes[h]) * sine) & below);
         }
 
-        phase = phase + widen (phaseIncrement);
-        phase = select (phase >= d4 (1.0), phase - d4 (1.0), phase);
-
-        const F4 m = f4 (0.001f) * frequency;
-        const F4 up = previousOutput + m, down = previousOutput - m;
-        sum = select (sum > up, up, select (sum < down, down, sum));
-        previousOutput = sum;
-        return sum;
+        return advanceAndLimit (sum);
     }
 };
 
