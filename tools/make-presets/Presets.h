@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,32 @@ inline float lfoHz (double hz) { return clamp01 (std::log2 ((hz - 0.1) / (0.0666
 inline float delayMs (double ms) { return clamp01 (std::log10 ((ms - 30.0) / (970.0 * 0.01010101) + 1.0) / 2.0 / 0.8); }
 /** "Mode" A to F as 0 to 5. */
 inline float mode (int m) { return (float) m * 0.2f; }
+
+/** The loudness every preset of a category is levelled to: max momentary LUFS of one hit at
+    velocity 100. Kicks lead; snares, claps and toms sit a little under them, and hats, percussion
+    and effects lower, as they sit in a mix, so that stepping through the bar never jumps. */
+struct Category
+{
+    const char* name;
+    double targetLufs;
+};
+
+inline const std::vector<Category>& categories()
+{
+    static const std::vector<Category> all = {
+        { "Kicks - Hard", -14.0 }, { "Kicks - Soft", -15.0 }, { "Snares", -16.0 }, { "Claps", -17.0 },
+        { "Toms", -16.0 },         { "Hats", -19.0 },         { "Percussion", -18.0 }, { "Effects", -19.0 },
+    };
+    return all;
+}
+
+inline double loudnessTarget (const char* category)
+{
+    for (const auto& c : categories())
+        if (std::string_view (c.name) == category)
+            return c.targetLufs;
+    return 0.0;
+}
 
 struct Preset
 {
