@@ -18,7 +18,7 @@ namespace preset_features
 {
 constexpr double rate = 48000.0;
 constexpr int note = 36;
-constexpr int velocity = 100;        // the velocity the loudness targets are stated at
+constexpr int velocity = 100;        // a hit as most hosts enter a note
 constexpr double holdSeconds = 0.25; // how long the renderer holds a single note by default
 constexpr double seconds = 8.0;      // long enough for the longest ring to fall by 60 dB
 constexpr double shortSeconds = 1.5; // for the velocity extremes, where only the loudest part counts
@@ -42,6 +42,7 @@ struct Features
 
     // From the velocity extremes.
     double peakDbAt127 = 0.0;
+    double lufsAt127 = 0.0;         // max momentary loudness of the full hit: what the library is levelled by
     double velocityRangeDb = 0.0;   // max momentary loudness at velocity 127 minus that at velocity 1
 };
 
@@ -154,7 +155,8 @@ inline Features measureState (const juce::MemoryBlock& state)
     const auto [loudLeft, loudRight] = play (127, shortSeconds);
     const auto [softLeft, softRight] = play (1, shortSeconds);
     f.peakDbAt127 = std::max (measure::peakDb (loudLeft), measure::peakDb (loudRight));
-    f.velocityRangeDb = sound_measures::maxMomentaryLufs (loudLeft, loudRight, rate) - sound_measures::maxMomentaryLufs (softLeft, softRight, rate);
+    f.lufsAt127 = sound_measures::maxMomentaryLufs (loudLeft, loudRight, rate);
+    f.velocityRangeDb = f.lufsAt127 - sound_measures::maxMomentaryLufs (softLeft, softRight, rate);
     f.finite = f.finite && std::isfinite (f.peakDbAt127) && std::isfinite (f.velocityRangeDb);
     return f;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace sound_measures
@@ -125,18 +126,25 @@ inline double highPassedRmsDb (const std::vector<float>& x, double rate, double 
     return end > start && sum > 0.0 ? 10.0 * std::log10 (sum / (double) (end - start)) : measure::silenceDb;
 }
 
-/** The fraction (0..1) of the energy above 20 Hz of `count` samples from `start` that lies above `hz`. */
+/** The fraction (0..1) of the energy above 20 Hz of `count` samples from `start` that lies above `hz`.
+    Without a window: a hit sits at the start of the run, where any taper would hide it. */
 inline double energyShareAbove (const std::vector<float>& x, double rate, double hz, size_t start, size_t count)
 {
     const size_t end = std::min (x.size(), start + count);
     if (end <= start)
         return 0.0;
-    const auto spectrum = measure::magnitudeSpectrum (x.data() + start, (int) (end - start));
-    const double binHz = rate / (2.0 * (double) (spectrum.size() - 1));
+    size_t size = 1;
+    while (size < end - start)
+        size <<= 1;
+    std::vector<std::complex<double>> spectrum (size);
+    for (size_t i = start; i < end; ++i)
+        spectrum[i - start] = x[i];
+    measure::fft (spectrum);
+    const double binHz = rate / (double) size;
     double above = 0.0, total = 0.0;
-    for (size_t k = 0; k < spectrum.size(); ++k)
+    for (size_t k = 0; k <= size / 2; ++k)
     {
-        const double power = spectrum[k] * spectrum[k];
+        const double power = std::norm (spectrum[k]);
         if (k * binHz >= 20.0)
             total += power;
         if (k * binHz >= hz)
