@@ -99,9 +99,9 @@ struct CategoryRule
 constexpr double none = -1000.0;
 
 // The snares' tone filter closes below 1 kHz at velocity 100 in modes A to E (its envelope part
-// follows the amplitude to the power 1.5), so a snare with a pitched body reaches only about a tenth
-// of its energy above 2 kHz, through the fold, the rate reducer and the top shelf; the noise snares
-// (mode F, the filter floor pushed up by "Tune") reach more than half.
+// follows the amplitude to the power 1.5), so a snare with a pitched body reaches only 5 to 20 % of
+// its energy above 2 kHz, through the fold, the rate reducer and the top shelf; the noise snares
+// (mode F, the filter floor pushed up by "Tune") reach about 60 %.
 const CategoryRule categoryRules[] = {
     { "Kicks - Hard", 20.0, -50.0, 0.0, 0.0 },
     { "Kicks - Soft", 20.0, none, 0.0, 0.0 },
