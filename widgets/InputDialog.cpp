@@ -3,6 +3,16 @@
 InputDialog::InputDialog()
 {
     setSize (450, 200);
+    setWantsKeyboardFocus (true);
+    // The field handles Enter and Escape itself before they could reach keyPressed below.
+    textEditor.onReturnKey = [this] { pressButton (0); };
+    textEditor.onEscapeKey = [this] { pressButton ((int) buttons.size() - 1); };
+    // Change notices arrive asynchronously, so one may come after the message it should not clear.
+    textEditor.onTextChange = [this]
+    {
+        if (textEditor.getText() != textAtMessage)
+            setMessage ({});
+    };
 }
 
 InputDialog::~InputDialog()
@@ -14,7 +24,20 @@ InputDialog::~InputDialog()
 void InputDialog::show (juce::String newTitle, std::vector<juce::String> buttonNames,
                         std::function<void (juce::String, int)> callback)
 {
+    build (std::move (newTitle), std::move (buttonNames), std::move (callback), true);
+}
+
+void InputDialog::ask (juce::String question, std::vector<juce::String> buttonNames,
+                       std::function<void (juce::String, int)> callback)
+{
+    build (std::move (question), std::move (buttonNames), std::move (callback), false);
+}
+
+void InputDialog::build (juce::String newTitle, std::vector<juce::String> buttonNames,
+                         std::function<void (juce::String, int)> callback, bool withTextField)
+{
     title = std::move (newTitle);
+    message.clear();
     onButton = callback;
 
     // The callback may call show() again from inside a button press (to ask once more, say);
@@ -49,11 +72,56 @@ void InputDialog::show (juce::String newTitle, std::vector<juce::String> buttonN
     }
 
     textEditor.clear();
-    addAndMakeVisible (textEditor);
-    textEditor.setMultiLine (false, true);
+    if (withTextField)
+    {
+        addAndMakeVisible (textEditor);
+        textEditor.setMultiLine (false, true);
+    }
+    else
+    {
+        removeChildComponent (&textEditor);
+    }
 
     resized();
     repaint();
+}
+
+void InputDialog::setMessage (const juce::String& newMessage)
+{
+    textAtMessage = textEditor.getText();
+    if (newMessage == message)
+        return;
+    message = newMessage;
+    repaint (0, messageTop, getWidth(), messageHeight);
+}
+
+void InputDialog::takeFocus()
+{
+    if (textEditor.getParentComponent() == this && textEditor.isShowing())
+        textEditor.grabKeyboardFocus();
+    else if (isShowing())
+        grabKeyboardFocus();
+}
+
+void InputDialog::pressButton (int index)
+{
+    if (index >= 0 && index < (int) buttons.size() && buttons[(size_t) index]->onClick)
+        buttons[(size_t) index]->onClick();
+}
+
+bool InputDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        pressButton (0);
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        pressButton ((int) buttons.size() - 1);
+        return true;
+    }
+    return false;
 }
 
 void InputDialog::paint (juce::Graphics& g)
@@ -61,11 +129,20 @@ void InputDialog::paint (juce::Graphics& g)
     RoundedPanel::paint (g);
 
     const int w = getWidth() - 20;
-    if (w <= 0 || title.isEmpty())
+    if (w <= 0)
         return;
-    g.setColour (juce::Colour (palette::accent).withAlpha (0.7f));
-    g.setFont (fonts->font (EmbeddedFont::light, 24.0f));
-    g.drawFittedText (title, 10, 10, w, 50, juce::Justification::centredTop, 3, 0.0f);
+    if (title.isNotEmpty())
+    {
+        g.setColour (juce::Colour (palette::accent).withAlpha (0.7f));
+        g.setFont (fonts->font (EmbeddedFont::light, 24.0f));
+        g.drawFittedText (title, 10, 10, w, 50, juce::Justification::centredTop, 3, 0.0f);
+    }
+    if (message.isNotEmpty())
+    {
+        g.setColour (juce::Colour (palette::lightField).withAlpha (0.85f));
+        g.setFont (fonts->font (EmbeddedFont::regular, 16.0f));
+        g.drawFittedText (message, 10, messageTop, w, messageHeight, juce::Justification::centred, 2, 0.9f);
+    }
 }
 
 void InputDialog::resized()

@@ -159,15 +159,62 @@ TEST_F (PresetBarTest, SaveWithoutAUsableNameWritesNothingAndKeepsTheDialogOpen)
     EXPECT_EQ (processor.getProgramName (0), "Berlin Club Kick");
 }
 
-TEST_F (PresetBarTest, DeleteRemovesTheFileButKeepsTheName)
+TEST_F (PresetBarTest, DeleteAsksFirstAndOnlyConfirmingRemovesTheFile)
 {
     EditorWindow w (processor);
+    auto& editor = *w.editor;
+    auto& dialog = editor.getInputDialog();
+    const auto rim = getPresetRoot().getChildFile ("Snares").getChildFile ("Rim.xml");
+    choose (w, "Snares", "Rim");
+
+    // Every way of saying no keeps the file: Cancel, Escape, a press on the dimmed area.
+    const std::function<void()> declines[] = {
+        [&] { w.clickCentreOf (*dialog.buttons[1]); },
+        [&] { w.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)); },
+        [&] { w.click ({ 30.0f, 30.0f }); },
+    };
+    for (size_t i = 0; i < std::size (declines); ++i)
+    {
+        SCOPED_TRACE ("way " + std::to_string (i));
+        choose (w, "", "Delete Preset");
+        ASSERT_TRUE (editor.getOverlay().isVisible()) << "deleted without asking";
+        ASSERT_EQ (editor.getOverlay().content.getComponent(), &dialog);
+        EXPECT_TRUE (dialog.title.contains ("Rim") && dialog.title.contains ("Snares")) << dialog.title;
+        EXPECT_FALSE (dialog.textEditor.isVisible()) << "a question has no text field";
+        ASSERT_EQ (dialog.buttons.size(), 2u);
+        EXPECT_EQ (dialog.buttons[0]->getButtonText(), "Delete");
+        EXPECT_EQ (dialog.buttons[1]->getButtonText(), "Cancel");
+        EXPECT_TRUE (rim.existsAsFile());
+
+        declines[i]();
+        EXPECT_FALSE (editor.getOverlay().isVisible());
+        EXPECT_TRUE (rim.existsAsFile());
+    }
+
+    // A preset loaded while the question is open is not what was asked about: nothing goes.
+    choose (w, "", "Delete Preset");
+    choose (w, "Snares", "Tight");
+    w.clickCentreOf (*dialog.buttons[0]);
+    EXPECT_TRUE (rim.existsAsFile());
+    EXPECT_TRUE (getPresetRoot().getChildFile ("Snares").getChildFile ("Tight.xml").existsAsFile());
+
     choose (w, "Snares", "Rim");
     choose (w, "", "Delete Preset");
-    EXPECT_FALSE (getPresetRoot().getChildFile ("Snares").getChildFile ("Rim.xml").exists());
-    EXPECT_EQ (w.editor->getPresetLabel().getText(), "RIM");
+    w.clickCentreOf (*dialog.buttons[0]);
+    EXPECT_FALSE (editor.getOverlay().isVisible());
+    EXPECT_FALSE (rim.exists());
+    EXPECT_EQ (editor.getPresetLabel().getText(), "RIM");
     EXPECT_EQ (processor.currentCategory, "Snares");
     EXPECT_FALSE (menuLists (w, "Snares", "Rim"));
+
+    // Nothing left to delete: the dialog says so and offers only OK.
+    choose (w, "", "Delete Preset");
+    ASSERT_TRUE (editor.getOverlay().isVisible());
+    ASSERT_EQ (dialog.buttons.size(), 1u);
+    EXPECT_TRUE (dialog.title.contains ("nothing to delete")) << dialog.title;
+    w.clickCentreOf (*dialog.buttons[0]);
+    EXPECT_FALSE (editor.getOverlay().isVisible());
+    EXPECT_EQ (getPresetRoot().findChildFiles (juce::File::findFiles, true, "*.xml").size(), 6);
 }
 
 TEST_F (PresetBarTest, LabelBrightensUnderTheMouse)

@@ -241,8 +241,14 @@ TEST (AboutDialog, TextLayoutAndLink)
     AboutDialog about;
     about.setSize (550, 180);
     EXPECT_EQ (about.titleLabel.getText(), "Tarnwick 1.0.3\nDesigned by Quillon Works");
-    EXPECT_EQ (about.titleLabel.getBounds(), juce::Rectangle<int> (10, 30, 255, 50));
-    EXPECT_EQ (about.linkButton.getBounds(), juce::Rectangle<int> (30, 100, 215, 24));
+    // Both lines centred on the box, the link wide enough for its whole address.
+    EXPECT_EQ (about.titleLabel.getBounds(), juce::Rectangle<int> (10, 30, 530, 50));
+    const auto link = about.linkButton.getBounds();
+    EXPECT_EQ (link.getY(), 100);
+    EXPECT_EQ (link.getHeight(), 24);
+    EXPECT_NEAR (link.getCentreX(), 275, 1);
+    EXPECT_GE (link.getWidth(), makeEmbeddedFont (EmbeddedFont::light, 24.0f).getStringWidthFloat (about.linkButton.getButtonText()));
+    EXPECT_LE (link.getWidth(), 530);
     EXPECT_EQ (about.titleLabel.findColour (juce::Label::textColourId), juce::Colours::white);
     EXPECT_EQ (about.titleLabel.getJustificationType(), juce::Justification::centred);
     EXPECT_EQ (about.titleLabel.getFont().getTypefaceName(), "Open Sans");
