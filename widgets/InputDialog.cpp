@@ -4,9 +4,11 @@ InputDialog::InputDialog()
 {
     setSize (450, 200);
     setWantsKeyboardFocus (true);
-    // The field handles Enter and Escape itself before they could reach keyPressed below.
-    textEditor.onReturnKey = [this] { pressButton (0); };
-    textEditor.onEscapeKey = [this] { pressButton ((int) buttons.size() - 1); };
+    // The field handles Enter and Escape itself before they could reach keyPressed below, and
+    // reports them through the message queue: a second Enter queued behind the first must not
+    // press a button of a dialog that has closed meanwhile.
+    textEditor.onReturnKey = [this] { if (isShowing()) pressButton (0); };
+    textEditor.onEscapeKey = [this] { if (isShowing()) pressButton ((int) buttons.size() - 1); };
     // Change notices arrive asynchronously, so one may come after the message it should not clear.
     textEditor.onTextChange = [this]
     {
