@@ -262,5 +262,22 @@ TEST (AboutDialog, TextLayoutAndLink)
 
     const auto im = render (about);
     EXPECT_EQ (pixel (im, 275, 170), juce::Colour (0xFF1A1A1A));
+
+    // What is drawn: both text lines and the whole link centred on the box (within a few pixels).
+    struct Band { const char* what; int top, bottom; };
+    for (const auto& band : { Band { "title", 30, 80 }, Band { "link", 100, 124 } })
+    {
+        SCOPED_TRACE (band.what);
+        int left = im.getWidth(), right = -1;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = 0; x < im.getWidth(); ++x)
+                if (pixel (im, x, y).getBrightness() > 0.5f)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+        ASSERT_GE (right, left) << "nothing drawn";
+        EXPECT_NEAR ((left + right) / 2.0, 275.0, 4.0) << left << " to " << right;
+    }
     EXPECT_TRUE (isTransparent (pixel (im, 0, 0))) << "corner radius 5";
 }
