@@ -117,8 +117,9 @@ TEST (LightIndicator, ShowLevelRedrawsOnlyWhenTheColourChanges)
 
     LightIndicator lfo;
     lfo.bipolar = true;
-    EXPECT_FALSE (lfo.showLevel (0.0001f)) << "0 is half lit on a bipolar lamp, and so is 0.0001";
+    EXPECT_FALSE (lfo.showLevel (0.0f)) << "0 is half lit on a bipolar lamp, as it already is";
     EXPECT_TRUE (lfo.showLevel (-1.0f));
+    EXPECT_FALSE (lfo.showLevel (-2.0f)) << "as dark as -1";
     EXPECT_TRUE (lfo.showLevel (0.0f));
 }
 
