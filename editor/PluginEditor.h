@@ -81,7 +81,7 @@ public:
     void refreshFromProcessor();
 
     /** Refresh rates: while something changes, and once nothing has for idleAfterTicks ticks. */
-    static constexpr int activeRefreshHz = 60, idleRefreshHz = 20, idleAfterTicks = 60;
+    static constexpr int activeRefreshHz = 60, idleRefreshHz = 10, idleAfterTicks = 60;
     int getRefreshHz() const noexcept { return refreshHz; }
 
     /** The mode-dial position whose accent dot the window paints. */

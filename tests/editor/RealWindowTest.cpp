@@ -288,3 +288,30 @@ TEST (RealWindow, TheAccentDotMarksTheModeTheDialShows)
         }
     }
 }
+
+TEST (RealWindow, AWindowThatWentIdleStillPaintsAndServesVBlanks)
+{
+    // The window's vblank timer stops once nothing has been painted for a while (the patched
+    // JUCE peer); a repaint, and a new vblank listener, must start it again.
+    ignoreXErrorsAsJuceApplicationsDo();
+    struct Counting : juce::Component
+    {
+        std::atomic<int> paints { 0 };
+        void paint (juce::Graphics& g) override { ++paints; g.fillAll (juce::Colours::black); }
+    } window;
+    window.setOpaque (true);
+    window.setBounds (0, 0, 200, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.paints > 0; }));
+
+    pumpMessages (3600);   // the back-buffer is released after 3 s without a paint; then it idles
+    const int before = window.paints;
+    window.repaint();
+    EXPECT_TRUE (pumpUntil ([&] { return window.paints > before; }, 1000)) << "a repaint of an idle window never arrived";
+
+    pumpMessages (3600);
+    int vblanks = 0;
+    juce::VBlankAttachment attachment (&window, [&] { ++vblanks; });
+    EXPECT_TRUE (pumpUntil ([&] { return vblanks >= 3; }, 1000)) << "a vblank listener of an idle window is never called";
+}
