@@ -388,7 +388,8 @@ void TarnwickAudioProcessorEditor::refreshFromProcessor()
     }
 
     // Every tick wakes two threads, which on its own costs more than the drawing: a window that
-    // has shown nothing new for a second polls at a third of the rate until something moves.
+    // has shown nothing new for a second polls at a quarter of the rate until something moves.
+    // At 15 Hz a hit is still seen while its lamp is at least half lit.
     if (changed)
         wakeRefresh();
     else if (++stillTicks >= idleAfterTicks && refreshHz != idleRefreshHz)

@@ -80,8 +80,9 @@ public:
         anything moves, and slower once the window has been still for a while). */
     void refreshFromProcessor();
 
-    /** Refresh rates: while something changes, and once nothing has for idleAfterTicks ticks. */
-    static constexpr int activeRefreshHz = 60, idleRefreshHz = 10, idleAfterTicks = 60;
+    /** Refresh rates: while something changes, and once nothing has for idleAfterTicks ticks
+        (the trigger lamp takes 0.13 s to go out, so 15 Hz still catches every hit half lit). */
+    static constexpr int activeRefreshHz = 60, idleRefreshHz = 15, idleAfterTicks = 60;
     int getRefreshHz() const noexcept { return refreshHz; }
 
     /** The mode-dial position whose accent dot the window paints. */

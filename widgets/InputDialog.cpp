@@ -4,17 +4,38 @@ InputDialog::InputDialog()
 {
     setSize (450, 200);
     setWantsKeyboardFocus (true);
-    // The field handles Enter and Escape itself before they could reach keyPressed below, and
-    // reports them through the message queue: a second Enter queued behind the first must not
-    // press a button of a dialog that has closed meanwhile.
-    textEditor.onReturnKey = [this] { if (isShowing()) pressButton (0); };
-    textEditor.onEscapeKey = [this] { if (isShowing()) pressButton ((int) buttons.size() - 1); };
-    // Change notices arrive asynchronously, so one may come after the message it should not clear.
-    textEditor.onTextChange = [this]
+}
+
+juce::TextEditor& InputDialog::textField()
+{
+    // Made on first use: every juce::TextEditor in existence makes the desktop poll the mouse ten
+    // times a second, which a window that never asks for text should not pay for.
+    if (field == nullptr)
     {
-        if (textEditor.getText() != textAtMessage)
-            setMessage ({});
-    };
+        field = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
+        // The field handles Enter and Escape itself before they could reach keyPressed below, and
+        // reports them through the message queue: a second Enter queued behind the first must
+        // not press a button of a dialog that has closed meanwhile.
+        field->onReturnKey = [this] { if (isShowing()) pressButton (0); };
+        field->onEscapeKey = [this] { if (isShowing()) pressButton ((int) buttons.size() - 1); };
+        // Change notices arrive asynchronously, so one may come after the message it should not clear.
+        field->onTextChange = [this]
+        {
+            if (field->getText() != textAtMessage)
+                setMessage ({});
+        };
+    }
+    return *field;
+}
+
+bool InputDialog::hasTextField() const noexcept
+{
+    return field != nullptr && field->getParentComponent() == this;
+}
+
+juce::String InputDialog::enteredText() const
+{
+    return hasTextField() ? field->getText() : juce::String();
 }
 
 InputDialog::~InputDialog()
@@ -61,7 +82,7 @@ void InputDialog::build (juce::String newTitle, std::vector<juce::String> button
             // Everything the press needs is copied out first: the callback may replace this
             // button (and with it this closure) or hide and rebuild the whole dialog.
             auto call = cb;
-            const auto text = textEditor.getText();
+            const auto text = enteredText();
             juce::Component::SafePointer<InputDialog> self (this);
             ++clicksInProgress;
             if (call)
@@ -73,15 +94,17 @@ void InputDialog::build (juce::String newTitle, std::vector<juce::String> button
         buttons.push_back (std::move (button));
     }
 
-    textEditor.clear();
     if (withTextField)
     {
-        addAndMakeVisible (textEditor);
-        textEditor.setMultiLine (false, true);
+        auto& editor = textField();
+        editor.clear();
+        addAndMakeVisible (editor);
+        editor.setMultiLine (false, true);
     }
-    else
+    else if (field != nullptr)
     {
-        removeChildComponent (&textEditor);
+        field->clear();
+        removeChildComponent (field.get());
     }
 
     resized();
@@ -90,7 +113,7 @@ void InputDialog::build (juce::String newTitle, std::vector<juce::String> button
 
 void InputDialog::setMessage (const juce::String& newMessage)
 {
-    textAtMessage = textEditor.getText();
+    textAtMessage = enteredText();
     if (newMessage == message)
         return;
     message = newMessage;
@@ -99,8 +122,8 @@ void InputDialog::setMessage (const juce::String& newMessage)
 
 void InputDialog::takeFocus()
 {
-    if (textEditor.getParentComponent() == this && textEditor.isShowing())
-        textEditor.grabKeyboardFocus();
+    if (hasTextField() && field->isShowing())
+        field->grabKeyboardFocus();
     else if (isShowing())
         grabKeyboardFocus();
 }
@@ -150,8 +173,11 @@ void InputDialog::paint (juce::Graphics& g)
 void InputDialog::resized()
 {
     const int w = getWidth(), h = getHeight();
-    textEditor.applyFontToAllText (fonts->font (EmbeddedFont::regular, 16.0f), true);
-    textEditor.setBounds (w / 2 - 200, 70, 400, 25);
+    if (field != nullptr)
+    {
+        field->applyFontToAllText (fonts->font (EmbeddedFont::regular, 16.0f), true);
+        field->setBounds (w / 2 - 200, 70, 400, 25);
+    }
 
     const int n = (int) buttons.size();
     if (n == 0)

@@ -44,9 +44,13 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
 
+    /** The text field (made on first use; a child only while the dialog asks for text). */
+    juce::TextEditor& textField();
+    /** Whether the dialog currently shows its text field. */
+    bool hasTextField() const noexcept;
+
     juce::String title;
     std::function<void (juce::String, int)> onButton;
-    juce::TextEditor textEditor { juce::String(), 0 };
     std::vector<std::unique_ptr<juce::TextButton>> buttons;
 
     /** Where the message line is drawn, between the field and the buttons. */
@@ -56,7 +60,10 @@ private:
     void build (juce::String newTitle, std::vector<juce::String> buttonNames,
                 std::function<void (juce::String, int)> callback, bool withTextField);
 
+    juce::String enteredText() const;
+
     EmbeddedFonts::Handle fonts;
+    std::unique_ptr<juce::TextEditor> field;
     juce::String message, textAtMessage;
     // Buttons replaced while one of them is still delivering its click; freed once it returns.
     std::vector<std::unique_ptr<juce::TextButton>> retiredButtons;

@@ -115,7 +115,7 @@ TEST_F (PresetBarTest, SavingMyKickIntoSnares)
     EXPECT_EQ (dialog.buttons[0]->getButtonText(), "Save");
     EXPECT_EQ (dialog.buttons[1]->getButtonText(), "Cancel");
 
-    dialog.textEditor.setText ("My Kick");
+    dialog.textField().setText ("My Kick");
     w.clickCentreOf (*dialog.buttons[0]);   // through the overlay's 1.5 x transform
 
     EXPECT_FALSE (editor.getOverlay().isVisible());
@@ -135,10 +135,10 @@ TEST_F (PresetBarTest, SaveDialogNamesItsCategoryAndTakesEnterAndEscape)
 
     choose (w, "Snares", "Save Preset");
     EXPECT_EQ (dialog.title, "Save Preset in Snares");
-    EXPECT_TRUE (dialog.textEditor.hasKeyboardFocus (false)) << "typing must go into the field at once";
+    EXPECT_TRUE (dialog.textField().hasKeyboardFocus (false)) << "typing must go into the field at once";
     w.peer().handleKeyPress (juce::KeyPress ('Q', {}, 'Q'));
-    EXPECT_EQ (dialog.textEditor.getText(), "Q");
-    dialog.textEditor.setText ("Escaped");
+    EXPECT_EQ (dialog.textField().getText(), "Q");
+    dialog.textField().setText ("Escaped");
     w.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     // The field reports its keys through the message queue.
     EXPECT_TRUE (pumpUntil ([&] { return ! editor.getOverlay().isVisible(); }));
@@ -146,7 +146,7 @@ TEST_F (PresetBarTest, SaveDialogNamesItsCategoryAndTakesEnterAndEscape)
     EXPECT_EQ (processor.getProgramName (0), "-----");
 
     choose (w, "Snares", "Save Preset");
-    dialog.textEditor.setText ("Entered");
+    dialog.textField().setText ("Entered");
     w.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (pumpUntil ([&] { return ! editor.getOverlay().isVisible(); }));
     EXPECT_TRUE (snares.getChildFile ("Entered.xml").existsAsFile());
@@ -178,7 +178,7 @@ TEST_F (PresetBarTest, SaveWithoutAUsableNameWritesNothingAndSaysWhy)
         SCOPED_TRACE ("name '" + c.name.substring (0, 20) + "' of " + juce::String (c.name.length()) + " characters");
         choose (w, "Snares", "Save Preset");
         auto& dialog = editor.getInputDialog();
-        dialog.textEditor.setText (c.name);
+        dialog.textField().setText (c.name);
         w.clickCentreOf (*dialog.buttons[0]);
         EXPECT_TRUE (editor.getOverlay().isVisible()) << "the dialog closed as if it had saved";
         EXPECT_TRUE (dialog.getMessage().contains (c.reason)) << dialog.getMessage();
@@ -195,7 +195,7 @@ TEST_F (PresetBarTest, SaveWithoutAUsableNameWritesNothingAndSaysWhy)
             for (int x = 0; x < shot.getWidth() && ! lightText; ++x)
                 lightText = shot.getPixelAt (x, y).getBrightness() > 0.6f;
         EXPECT_TRUE (lightText) << "no message drawn";
-        dialog.textEditor.setText ("Fixed" + c.name.substring (0, 3));
+        dialog.textField().setText ("Fixed" + c.name.substring (0, 3));
         pumpUntil ([&] { return dialog.getMessage().isEmpty(); }, 1000);
         EXPECT_TRUE (dialog.getMessage().isEmpty());
 
@@ -205,7 +205,7 @@ TEST_F (PresetBarTest, SaveWithoutAUsableNameWritesNothingAndSaysWhy)
 
     // A press outside the dialog closes it without saving either.
     choose (w, "Snares", "Save Preset");
-    editor.getInputDialog().textEditor.setText ("Never Saved");
+    editor.getInputDialog().textField().setText ("Never Saved");
     w.click ({ 30.0f, 30.0f });
     EXPECT_FALSE (editor.getOverlay().isVisible());
     EXPECT_FALSE (getPresetRoot().getChildFile ("Snares").getChildFile ("Never Saved.xml").exists());
@@ -222,7 +222,7 @@ TEST_F (PresetBarTest, AFailedWriteKeepsTheDialogOpenWithTheOldNameAndCategory)
 
     choose (w, "Snares", "Save Preset");
     auto& dialog = editor.getInputDialog();
-    dialog.textEditor.setText ("Blocked");
+    dialog.textField().setText ("Blocked");
     w.clickCentreOf (*dialog.buttons[0]);
     EXPECT_TRUE (editor.getOverlay().isVisible()) << "closed as if it had saved";
     EXPECT_TRUE (dialog.getMessage().contains ("could not be written")) << dialog.getMessage();
@@ -231,7 +231,7 @@ TEST_F (PresetBarTest, AFailedWriteKeepsTheDialogOpenWithTheOldNameAndCategory)
     EXPECT_EQ (processor.currentCategory, "Kicks - Hard");
 
     // Another name in the same dialog then saves.
-    dialog.textEditor.setText ("Unblocked");
+    dialog.textField().setText ("Unblocked");
     w.clickCentreOf (*dialog.buttons[0]);
     EXPECT_FALSE (editor.getOverlay().isVisible());
     EXPECT_TRUE (getPresetRoot().getChildFile ("Snares").getChildFile ("Unblocked.xml").existsAsFile());
@@ -252,7 +252,7 @@ TEST_F (PresetBarTest, AnEmptyLibraryOffersAFirstSaveIntoUser)
 
     choose (w, "User", "Save Preset");
     EXPECT_EQ (w.editor->getInputDialog().title, "Save Preset in User");
-    w.editor->getInputDialog().textEditor.setText ("First");
+    w.editor->getInputDialog().textField().setText ("First");
     w.clickCentreOf (*w.editor->getInputDialog().buttons[0]);
     EXPECT_TRUE (getPresetRoot().getChildFile ("User").getChildFile ("First.xml").existsAsFile());
     EXPECT_EQ (processor.currentCategory, "User");
@@ -302,7 +302,7 @@ TEST_F (PresetBarTest, DeleteAsksFirstAndOnlyConfirmingRemovesTheFile)
         ASSERT_TRUE (editor.getOverlay().isVisible()) << "deleted without asking";
         ASSERT_EQ (editor.getOverlay().content.getComponent(), &dialog);
         EXPECT_TRUE (dialog.title.contains ("Rim") && dialog.title.contains ("Snares")) << dialog.title;
-        EXPECT_FALSE (dialog.textEditor.isVisible()) << "a question has no text field";
+        EXPECT_FALSE (dialog.hasTextField()) << "a question has no text field";
         ASSERT_EQ (dialog.buttons.size(), 2u);
         EXPECT_EQ (dialog.buttons[0]->getButtonText(), "Delete");
         EXPECT_EQ (dialog.buttons[1]->getButtonText(), "Cancel");

@@ -173,7 +173,7 @@ TEST_P (RealWindowScales, ControlsArePaintedWhereTheTablePlacesThem)
     w.clickCentreOf (editor.getPresetLabel());
     ASSERT_FALSE (w.catcher.menus.empty());
     w.catcher.menus.back().onResult (findItem (w.catcher.menus.back().menu, "Save Preset")->itemID);
-    editor.getInputDialog().textEditor.setText ("AC/DC Snare");
+    editor.getInputDialog().textField().setText ("AC/DC Snare");
     w.clickCentreOf (*editor.getInputDialog().buttons[0]);
     EXPECT_TRUE (editor.getInputDialog().getMessage().isNotEmpty());
     writeSnapshot (windowShot(), name ("save"));

@@ -71,9 +71,9 @@ TEST (InputDialog, ButtonRowIsCentredWhateverItsWidth)
         dialog.show ("Save Preset", names, ignore());
         EXPECT_EQ (dialog.getWidth(), 450);
         EXPECT_EQ (dialog.getHeight(), 200);
-        EXPECT_EQ (dialog.textEditor.getBounds(), juce::Rectangle<int> (25, 70, 400, 25));
-        EXPECT_TRUE (dialog.textEditor.isVisible());
-        EXPECT_FALSE (dialog.textEditor.isMultiLine());
+        EXPECT_EQ (dialog.textField().getBounds(), juce::Rectangle<int> (25, 70, 400, 25));
+        EXPECT_TRUE (dialog.textField().isVisible());
+        EXPECT_FALSE (dialog.textField().isMultiLine());
         ASSERT_EQ (dialog.buttons.size(), c.xs.size());
         for (size_t i = 0; i < c.xs.size(); ++i)
         {
@@ -91,7 +91,7 @@ TEST (InputDialog, ButtonsReportTheTextAndTheirIndex)
     dialog.show ("Save Preset", { "Save", "Cancel" }, [&] (juce::String text, int i) { calls.emplace_back (text, i); });
 
     dialog.buttons[1]->onClick();   // empty field
-    dialog.textEditor.setText ("My Kick");
+    dialog.textField().setText ("My Kick");
     dialog.buttons[0]->onClick();
     ASSERT_EQ (calls.size(), 2u);
     EXPECT_EQ (calls[0], std::make_pair (juce::String(), 1));
@@ -99,7 +99,7 @@ TEST (InputDialog, ButtonsReportTheTextAndTheirIndex)
 
     // Showing again rebuilds the buttons and empties the field.
     dialog.show ("Rename", { "OK" }, [&] (juce::String text, int i) { calls.emplace_back ("again:" + text, i); });
-    EXPECT_TRUE (dialog.textEditor.getText().isEmpty());
+    EXPECT_TRUE (dialog.textField().getText().isEmpty());
     ASSERT_EQ (dialog.buttons.size(), 1u);
     EXPECT_EQ (dialog.getNumChildComponents(), 2) << "old buttons are gone; text field + one button";
     dialog.buttons[0]->onClick();
