@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in window: a fixed 1530 x 1050 layout over one background bitmap, scaled on screen as a
 // whole by one transform. 51 controls bound to the parameters, two lamps and a value readout fed
-// by a 60 Hz timer, the preset bar, and the scaling, MIDI-learn and preset menus.
+// by a timer (60 Hz while anything moves), the preset bar, and the scaling, MIDI-learn and preset menus.
 //
 // The window only reads engine state (the lamp levels are atomics the voices write) and changes the
 // sound only through the parameters and the processor's preset calls. Every menu result and dialog
