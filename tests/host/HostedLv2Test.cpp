@@ -4,25 +4,19 @@
 // the values the host holds, not the plug-in's: after instantiation (the default preset, loaded
 // by the constructor) and after a state restore, they must be the values of the preset file.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "host/HostSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 namespace
 {
-const juce::File presetSource { TARNWICK_SOURCE_DIR "/presets" };
+using host_support::presetLibrary;
 
-/** The 51 values of a preset file, by parameter ID. */
 std::map<juce::String, float> valuesOf (const juce::File& presetFile)
 {
-    std::map<juce::String, float> values;
-    if (auto xml = juce::XmlDocument::parse (presetFile))
-        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-            values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
-    return values;
+    return host_support::readLibraryPreset (presetFile).values;
 }
 
 /** The parameter ID as an LV2 host sees it: the property URI ends with ":" and the ID. */
@@ -58,9 +52,13 @@ public:
     static constexpr double rate = 48000.0;
     static constexpr int block = 256;
 
-    Lv2Host()
+    /** Sees the plug-in's bundle and, when `withPresets`, the factory preset bundle beside it. */
+    explicit Lv2Host (bool withPresets = false)
     {
-        format.searchPathsForPlugins (juce::FileSearchPath (juce::File (TARNWICK_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
+        juce::FileSearchPath path (juce::File (TARNWICK_LV2_BUNDLE).getParentDirectory().getFullPathName());
+        if (withPresets)
+            path.add (host_support::hostPresets.getChildFile ("LV2"));
+        format.searchPathsForPlugins (path, false, false);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load()
@@ -104,7 +102,7 @@ public:
 };
 
 /** The factory preset the plug-in loads at construction, put where a user's install puts it. */
-const juce::File defaultPreset = presetSource.getChildFile ("Kicks - Hard/Berlin Club Kick.xml");
+const juce::File defaultPreset = presetLibrary.getChildFile ("Kicks - Hard/Berlin Club Kick.xml");
 
 void installDefaultPreset()
 {
@@ -137,7 +135,7 @@ TEST (HostedLv2, HostHoldsTheRestoredValuesAfterReopeningASession)
     Lv2Host host;
 
     // A session: the user turns every control to another preset's values, and the host saves.
-    const auto edited = valuesOf (presetSource.getChildFile ("Claps/Classic Clap.xml"));
+    const auto edited = valuesOf (presetLibrary.getChildFile ("Claps/Classic Clap.xml"));
     ASSERT_EQ (edited.size(), 51u);
     juce::MemoryBlock session;
     {
@@ -156,4 +154,49 @@ TEST (HostedLv2, HostHoldsTheRestoredValuesAfterReopeningASession)
     ASSERT_NE (reopened, nullptr);
     reopened->setStateInformation (session.getData(), (int) session.getSize());
     EXPECT_EQ (Lv2Host::runUntilHostHolds (*reopened, edited), "");
+}
+
+TEST (HostedLv2, EveryFactoryPresetInTheHostsListGivesTheValuesAndNameOfItsXml)
+{
+    const auto bundle = host_support::hostPresets.getChildFile ("LV2/Tarnwick-Presets.lv2");
+    if (! bundle.isDirectory())
+        GTEST_SKIP() << "no LV2 preset bundle at " << bundle.getFullPathName() << " (tools not built)";
+
+    std::map<juce::String, host_support::LibraryPreset> byName;
+    for (auto& preset : host_support::libraryPresets())
+        byName[preset.presetName] = preset;
+
+    Lv2Host host (true);
+    auto plugin = host.load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), (int) byName.size()) << "the host lists one preset per library preset";
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+    {
+        const auto label = plugin->getProgramName (i);
+        SCOPED_TRACE (label.toStdString());
+        const auto it = byName.find (label);
+        ASSERT_NE (it, byName.end()) << "listed under a name that is no preset's name";
+        const auto& expected = it->second.values;
+
+        // Elsewhere first, so that a preset which sets nothing cannot pass.
+        std::map<juce::String, float> away;
+        for (const auto& [id, value] : expected)
+            away[id] = host_support::awayFrom (value);
+        for (auto* parameter : plugin->getParameters())
+            if (const auto value = away.find (idOf (*parameter)); value != away.end())
+                parameter->setValueNotifyingHost (value->second);
+        ASSERT_EQ (Lv2Host::runUntilHostHolds (*plugin, away), "");
+
+        plugin->setCurrentProgram (i);
+        EXPECT_EQ (Lv2Host::runUntilHostHolds (*plugin, expected), "");
+
+        // The plug-in's own state now carries the name its bar shows; the host saves it as text.
+        juce::MemoryBlock hostState, blob;
+        plugin->getStateInformation (hostState);
+        const auto text = hostState.toString();
+        const auto stateString = text.fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        ASSERT_TRUE (blob.fromBase64Encoding (stateString)) << text;
+        EXPECT_EQ (host_support::presetNameInBlob (blob), label);
+    }
 }
