@@ -22,6 +22,13 @@ juce_add_plugin(Tarnwick
     LV2URI "${TARNWICK_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# JUCE's generator writes the LV2 turtle files after every link of the LV2 binary; this step runs
+# right after it (post-build commands run in the order they were added) and mends them.
+add_custom_command(TARGET Tarnwick_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Tarnwick_LV2>" "-DURI=${TARNWICK_LV2_URI}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/TidyLv2Metadata.cmake"
+    VERBATIM)
+
 file(GLOB tarnwick_shared_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/core/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp"

@@ -61,6 +61,21 @@ void TarnwickAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (std::isfinite (sampleRate) && sampleRate >= minimumHostRate && sampleRate <= maximumHostRate)
         oversamplingRatio.store (static_cast<double> (internalRate) / sampleRate);
+    requestHostValueAnnouncement();
+}
+
+void TarnwickAudioProcessor::requestHostValueAnnouncement()
+{
+    // VST3 and the Standalone read the values themselves; an extra report there would only mark
+    // a project as edited.
+    if (wrapperType == wrapperType_LV2)
+        hostValueAnnouncer.triggerAsyncUpdate();
+}
+
+void TarnwickAudioProcessor::announceParameterValues()
+{
+    for (juce::AudioProcessorParameter* parameter : parameterObjects)
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 bool TarnwickAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -82,6 +82,14 @@ public:
     /** Counts preset-name changes, so an open editor can notice a rename made on another thread. */
     int getPresetNameVersion() const noexcept { return presetNameVersion.load (std::memory_order_acquire); }
 
+    /** Reports every parameter's current value to the host's listeners again, without changing
+        any. Message thread. LV2 hosts learn values only from the wrapper's change reports, and
+        the wrapper starts listening after construction (so the default preset goes unseen) and
+        reports nothing for values a state load leaves as they were; so for LV2 this runs, once
+        the message thread gets to it, after prepareToPlay (which the wrapper calls as soon as it
+        listens) and after every state load, a preset from the bar included. */
+    void announceParameterValues();
+
     double getOversamplingRatio() const noexcept { return oversamplingRatio.load(); }
     juce::AudioParameterFloat& getParameter (int index) const noexcept { return *parameterObjects[static_cast<size_t> (index)]; }
 
@@ -96,6 +104,7 @@ private:
     void renderSlice (float* outLeft, float* outRight, int numSamples) noexcept;
     void requestVoiceReset() noexcept { voiceResetRequested.store (true, std::memory_order_release); }
     void loadDefaultPreset();
+    void requestHostValueAnnouncement();
 
     VoiceBank voices;
     Arpeggiator arpeggiator;
@@ -117,6 +126,15 @@ private:
     // The delay keeps its last time value above 0 (a value of exactly 0 leaves it alone); the editor
     // text mirrors that here, from any thread, without reading the voices.
     std::atomic<float> delayLeftTimeValue { 0.4f }, delayRightTimeValue { 0.4f };
+
+    // Last member: destroyed first, which cancels an announcement still pending.
+    struct HostValueAnnouncer : juce::AsyncUpdater
+    {
+        explicit HostValueAnnouncer (TarnwickAudioProcessor& p) : processor (p) {}
+        ~HostValueAnnouncer() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { processor.announceParameterValues(); }
+        TarnwickAudioProcessor& processor;
+    } hostValueAnnouncer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickAudioProcessor)
 };

@@ -234,6 +234,7 @@ void TarnwickAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The audio thread pushes every value through the dispatch and then resets the voices.
     markAllParametersDirty();
     requestVoiceReset();
+    requestHostValueAnnouncement();
 }
 
 bool TarnwickAudioProcessor::loadPreset (const juce::String& category, const juce::String& name)

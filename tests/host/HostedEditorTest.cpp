@@ -2,6 +2,8 @@
 // it must come up at the editor's own scale (whatever the host asks), survive being opened and
 // closed while the host keeps processing, and show the instrument, not an empty frame.
 
+#include "host/HostSupport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,16 +31,7 @@ void ignoreXErrors()
 
 bool haveDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, TARNWICK_VST3_BUNDLE);
-    if (types.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-}
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin() { return host_support::loadVst3(); }
 
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 } // namespace
