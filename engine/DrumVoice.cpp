@@ -27,14 +27,13 @@ constexpr float tinyOutput = 1.0e-30f;
 DrumVoice::DrumVoice (int voiceNumber)
     : sampleAndHold ((std::uint32_t) voiceNumber), noise (0)
 {
-    toneFilter.type = Biquad::lowPass;
     toneSmoother.type = Biquad::onePoleLowPass;
-    for (Biquad* f : { &toneFilter, &toneSmoother })
-    {
-        f->setQ (0.8f);
-        f->frequency = 4000.0f;
-        f->setSampleRate (48000.0f);
-    }
+    toneFilter.setQ (0.8f);
+    toneFilter.setFrequency (4000.0f);
+    toneFilter.setSampleRate (48000.0f);
+    toneSmoother.setQ (0.8f);
+    toneSmoother.frequency = 4000.0f;
+    toneSmoother.setSampleRate (48000.0f);
 
     setUpEnvelope (sweepEnvelope);
     setUpEnvelope (ampEnvelope);
@@ -318,9 +317,8 @@ void DrumVoice::render (float* left, float* right, int count) noexcept
         float J = (std::pow (10.0f, 3.0f * c) - 1.0f) / 999.0f * (std::sqrt (a) * a) * envelopeRange + (1.5f * hz + 80.0f);
         if (! (J <= 18500.0f))
             J = 18500.0f;
-        toneFilter.frequency = J;
+        toneFilter.setFrequency (J);
         toneSmoother.frequency = (float) (1.05 * (double) J);
-        toneFilter.updateCoefficients();
         toneSmoother.updateCoefficients();
 
         const float y = toneSmoother.processSample (toneFilter.processSample (F));

@@ -14,6 +14,7 @@
 #include "engine/Biquad.h"
 #include "engine/ParameterMaths.h"
 #include "engine/StereoDelay.h"
+#include "engine/ToneLowPass.h"
 #include "engine/VoiceEffects.h"
 #include "engine/VoiceMath.h"
 
@@ -66,7 +67,7 @@ public:
     HarmonicOscillator oscillatorA;
     HarmonicOscillator oscillatorB;
     HarmonicOscillator lfo;
-    Biquad toneFilter;
+    ToneLowPass toneFilter;
     Biquad toneSmoother;
     DecayEnvelope sweepEnvelope;
     DecayEnvelope ampEnvelope;

@@ -341,29 +341,16 @@ inline F4 tanhFloat (F4 x) noexcept
     return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
 }
 
-/** Biquad::updateCoefficients of the resonant low-pass at J (on the doubled scale), lane by lane. */
-inline void toneCoefficients (F4 J, D4 toneRate, D4 invQ, D4& b0, D4& a1, D4& a2) noexcept
+/** The tone low-pass's coefficients at J (on the doubled scale), as ToneLowPass::setFrequency. */
+inline tonefilter::Coefficients<D4> toneCoefficients (F4 J, D4 toneRate, D4 damping) noexcept
 {
-    D4 f = widen (J) / toneRate;
-    f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
-    f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
-    const D4 t = d4 (2.0) * f;
-    const D4 oneMinusT2 = d4 (1.0) - t * t;
-    const D4 kk = t * (d4 (0.31583526) + d4 (1.27365776) / oneMinusT2 - d4 (0.0187108) * oneMinusT2);
-    const D4 k2 = kk * kk;
-    const D4 kq = kk * invQ; // a product where the filter has a quotient: 1e-16 apart
-    const D4 norm = d4 (1.0) / (d4 (1.0) + kq + k2);
-    b0 = k2 * norm;
-    a1 = d4 (2.0) * (k2 - d4 (1.0)) * norm;
-    a2 = (d4 (1.0) - kq + k2) * norm;
+    return tonefilter::design (filterlaw::prewarp (widen (J) / toneRate), damping);
 }
 
 /** ... and of the one-pole at 1.05 J: b0 = 1 - e, a1 = -e. */
 inline void smootherCoefficients (F4 J, D4 smootherRate, D4& b0, D4& e) noexcept
 {
-    D4 f = widen (narrow (d4 (1.05) * widen (J))) / smootherRate;
-    f = select (f >= d4 (Biquad::minRelativeFrequency), f, d4 (Biquad::minRelativeFrequency));
-    f = select (f > d4 (Biquad::maxRelativeFrequency), d4 (Biquad::maxRelativeFrequency), f);
+    const D4 f = filterlaw::limitRelative (widen (narrow (d4 (1.05) * widen (J))) / smootherRate);
     e = expApprox (d4 (-2.0 * pi) * f);
     b0 = d4 (1.0) - e;
 }
@@ -391,7 +378,7 @@ struct Shared
     float sweepRange, lfoDepth, noiseGain, envelopeRange;
     float freqB, modB, freqC, freqD, egD, freqE, modE, feedbackE;
     float shToFilter, width, lfoToFilter;
-    double toneRate, smootherRate, toneQ;
+    double toneRate, smootherRate, toneDamping;
 };
 
 struct Block
@@ -410,8 +397,9 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     sweep.load (v, &DrumVoice::sweepEnvelope);
     amp.load (v, &DrumVoice::ampEnvelope);
     clickEnv.load (v, &DrumVoice::clickEnvelope);
-    BiquadLanes tone, smoother, lfoSmoother, output;
-    tone.loadState (v, &DrumVoice::toneFilter);
+    D4 toneS1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; });
+    D4 toneS2 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; });
+    BiquadLanes smoother, lfoSmoother, output;
     smoother.loadState (v, &DrumVoice::toneSmoother);
     lfoSmoother.loadState (v, &DrumVoice::lfoSmoother);
     lfoSmoother.setCoefficients (v[0]->lfoSmoother);
@@ -457,7 +445,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     }
     const F4 openLow = load (openingLow), openHigh = load (openingHigh);
 
-    const D4 toneRate = d4 (sh.toneRate), smootherRate = d4 (sh.smootherRate), invQ = d4 (1.0 / sh.toneQ);
+    const D4 toneRate = d4 (sh.toneRate), smootherRate = d4 (sh.smootherRate), damping = d4 (sh.toneDamping);
     const F4 envelopeRange = f4 (sh.envelopeRange);
 
     // Two passes: first everything that does not depend on the filters' memory (oscillators,
@@ -465,8 +453,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     // arithmetic of neighbouring samples; then the three filters, whose recursions are short.
     alignas (16) float signal[VoiceBank::maxRenderSamples][L], amplitude[VoiceBank::maxRenderSamples][L],
         lfoOut[VoiceBank::maxRenderSamples][L];
-    alignas (16) double toneB0[VoiceBank::maxRenderSamples][L], toneA1[VoiceBank::maxRenderSamples][L],
-        toneA2[VoiceBank::maxRenderSamples][L], smootherB0[VoiceBank::maxRenderSamples][L], smootherE[VoiceBank::maxRenderSamples][L];
+    alignas (16) double toneA1[VoiceBank::maxRenderSamples][L], toneA2[VoiceBank::maxRenderSamples][L],
+        toneA3[VoiceBank::maxRenderSamples][L], smootherB0[VoiceBank::maxRenderSamples][L], smootherE[VoiceBank::maxRenderSamples][L];
 
     for (int n = 0; n < count; ++n)
     {
@@ -560,12 +548,12 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         F4 J = opening * (sqrt (a) * a) * envelopeRange + (f4 (1.5f) * hz + f4 (80.0f));
         J = select (J <= f4 (18500.0f), J, f4 (18500.0f));
 
-        D4 b0, a1, a2, sb0, se;
-        toneCoefficients (J, toneRate, invQ, b0, a1, a2);
+        const auto tc = toneCoefficients (J, toneRate, damping);
+        D4 sb0, se;
         smootherCoefficients (J, smootherRate, sb0, se);
-        store (toneB0[n], b0);
-        store (toneA1[n], a1);
-        store (toneA2[n], a2);
+        store (toneA1[n], tc.a1);
+        store (toneA2[n], tc.a2);
+        store (toneA3[n], tc.a3);
         store (smootherB0[n], sb0);
         store (smootherE[n], se);
         store (signal[n], F);
@@ -576,12 +564,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     {
         lamp = lfoSmoother.process (load (lfoOut[n]));
 
-        tone.b0 = load (toneB0[n]);
-        tone.b1 = d4 (2.0) * tone.b0;
-        tone.b2 = tone.b0;
-        tone.a1 = load (toneA1[n]);
-        tone.a2 = load (toneA2[n]);
-        const F4 toned = tone.process (load (signal[n]));
+        const tonefilter::Coefficients<D4> tc { load (toneA1[n]), load (toneA2[n]), load (toneA3[n]) };
+        const F4 toned = narrow (tonefilter::step (toneS1, toneS2, widen (load (signal[n])), tc));
 
         const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), toned);
         store (block.work[n], output.process (y * load (amplitude[n])));
@@ -591,7 +575,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     sweep.store (v, active, &DrumVoice::sweepEnvelope);
     amp.store (v, active, &DrumVoice::ampEnvelope);
     clickEnv.store (v, active, &DrumVoice::clickEnvelope);
-    tone.storeState (v, active, &DrumVoice::toneFilter);
+    scatterD (v, active, toneS1, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
+    scatterD (v, active, toneS2, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
     smoother.storeState (v, active, &DrumVoice::toneSmoother);
     lfoSmoother.storeState (v, active, &DrumVoice::lfoSmoother);
     output.storeState (v, active, &DrumVoice::outputFilter);
@@ -771,8 +756,9 @@ void replaySilent (DrumVoice* const* v, int active, const Shared& sh, const Bloc
     OscillatorLanes oscA, oscB;
     oscA.load (v, &DrumVoice::oscillatorA);
     oscB.load (v, &DrumVoice::oscillatorB);
-    BiquadLanes tone, smoother;
-    tone.loadState (v, &DrumVoice::toneFilter);
+    D4 toneS1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; });
+    D4 toneS2 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; });
+    BiquadLanes smoother;
     smoother.loadState (v, &DrumVoice::toneSmoother);
 
     alignas (16) float pitchLanes[L];
@@ -808,14 +794,9 @@ void replaySilent (DrumVoice* const* v, int active, const Shared& sh, const Bloc
     // With the amplitude at zero the cutoff is its floor alone.
     F4 J = f4 (1.5f) * hz + f4 (80.0f);
     J = select (J <= f4 (18500.0f), J, f4 (18500.0f));
-    D4 b0, a1, a2, sb0, se;
-    toneCoefficients (J, d4 (sh.toneRate), d4 (1.0 / sh.toneQ), b0, a1, a2);
+    const auto tc = toneCoefficients (J, d4 (sh.toneRate), d4 (sh.toneDamping));
+    D4 sb0, se;
     smootherCoefficients (J, d4 (sh.smootherRate), sb0, se);
-    tone.b0 = b0;
-    tone.b1 = d4 (2.0) * b0;
-    tone.b2 = b0;
-    tone.a1 = a1;
-    tone.a2 = a2;
 
     for (int n = 0; n < count; ++n)
     {
@@ -837,12 +818,13 @@ void replaySilent (DrumVoice* const* v, int active, const Shared& sh, const Bloc
             F = noise;
         if constexpr (mode != 5)
             F = F + noise * f4 (sh.noiseGain);
-        smootherProcess (smoother, sb0, se, tone.process (F));
+        smootherProcess (smoother, sb0, se, narrow (tonefilter::step (toneS1, toneS2, widen (F), tc)));
     }
 
     oscA.store (v, active, &DrumVoice::oscillatorA);
     oscB.store (v, active, &DrumVoice::oscillatorB);
-    tone.storeState (v, active, &DrumVoice::toneFilter);
+    scatterD (v, active, toneS1, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
+    scatterD (v, active, toneS2, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
     smoother.storeState (v, active, &DrumVoice::toneSmoother);
 }
 
@@ -897,7 +879,7 @@ Shared sharedSettings (const DrumVoice& d) noexcept
     sh.lfoToFilter = d.lfoToFilter;
     sh.toneRate = (double) d.toneFilter.sampleRate;
     sh.smootherRate = (double) d.toneSmoother.sampleRate;
-    sh.toneQ = (double) d.toneFilter.q;
+    sh.toneDamping = d.toneFilter.damping;
     return sh;
 }
 

@@ -10,11 +10,18 @@ namespace lanes
 {
 struct F4
 {
+    F4() = default;
+    F4 (__m128 x) noexcept : v (x) {}
+    explicit F4 (float x) noexcept : v (_mm_set1_ps (x)) {}
     __m128 v;
 };
 
 struct D4
 {
+    D4() = default;
+    D4 (__m128d l, __m128d h) noexcept : lo (l), hi (h) {}
+    /** The same value in every lane, so code written as a template over double runs on lanes. */
+    explicit D4 (double x) noexcept : lo (_mm_set1_pd (x)), hi (_mm_set1_pd (x)) {}
     __m128d lo, hi; // voices 1-2 and 3-4
 };
 
