@@ -191,6 +191,16 @@ void DrumVoice::setParameter (int index, double x) noexcept
     }
 }
 
+float DrumVoice::pitchOf (float sweepTerm, float lfoOut) const noexcept
+{
+    const float s = sampleAndHoldOn ? sampleAndHoldValue : 0.0f;
+    const double pitch = ((double) tune * 0.8 + 0.2) * 123.0 + (double) notePitch * (double) noteOffset
+                         + (double) pitchBendRange * (double) pitchBend + (double) sweepTerm * (double) sweepRange
+                         + (double) lfoOut * 20.5 * (double) lfoDepth + (double) s * 24.0 * (double) shToPitch;
+    const float u = (float) pitch;
+    return u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f; // NaN gives 0
+}
+
 float DrumVoice::triggerDecayTimeMs() const noexcept
 {
     const float s = sampleAndHoldOn ? sampleAndHoldValue : 0.0f;
@@ -251,11 +261,7 @@ void DrumVoice::render (float* left, float* right, int count) noexcept
 
         const float s = sampleAndHoldOn ? sampleAndHoldValue : 0.0f;
 
-        const double pitch = ((double) tune * 0.8 + 0.2) * 123.0 + (double) notePitch * (double) noteOffset
-                             + (double) pitchBendRange * (double) pitchBend + (double) d * (double) sweepRange
-                             + (double) L * 20.5 * (double) lfoDepth + (double) s * 24.0 * (double) shToPitch;
-        float u = (float) pitch;
-        u = u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f; // NaN gives 0
+        const float u = pitchOf (d, L);
 
         const float e = ampEnvelope.next();
         const float k = clickEnvelope.next();

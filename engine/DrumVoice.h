@@ -60,6 +60,9 @@ public:
         return noteVelocity * (std::pow (10.0f, 2.0f * velocity) - 1.0f) / 99.0f + (1.0f - noteVelocity) * level;
     }
 
+    /** The pitch law: semitones for a sweep term (-1..1) and an LFO output, limited to 0..127. */
+    float pitchOf (float sweepTerm, float lfoOut) const noexcept;
+
     /** Amplitude decay time the next trigger sets, ms. */
     float triggerDecayTimeMs() const noexcept;
 

@@ -3,6 +3,7 @@
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #define TARNWICK_VOICE_LANES 1
 #include "engine/VoiceLanes.h"
+#include "engine/ToneSteadyState.h"
 #endif
 
 #include <algorithm>
@@ -746,86 +747,36 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
 #ifdef TARNWICK_VOICE_LANES
 namespace
 {
-/** What synthesise<mode> computes for a voice that is exactly silent (amplitude and click at
-    zero, pitch standing still) when only the oscillators and tone filters matter: the same
-    oscillator and filter arithmetic, the cutoff and coefficients computed once since they do not
-    move. Used to rebuild the tone filters' memory when an idle bank wakes. */
-template <int mode>
-void replaySilent (DrumVoice* const* v, int active, const Shared& sh, const Block& block, int count) noexcept
+/** The noise layer alone (all of mode F's signal) through the tone chain at its floor, from
+    the memory the voices hold; the oscillators' share is added in closed form by the caller. */
+void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chains, const Block& block, int count) noexcept
 {
-    OscillatorLanes oscA, oscB;
-    oscA.load (v, &DrumVoice::oscillatorA);
-    oscB.load (v, &DrumVoice::oscillatorB);
     D4 toneS1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; });
     D4 toneS2 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; });
-    BiquadLanes smoother;
-    smoother.loadState (v, &DrumVoice::toneSmoother);
-
-    alignas (16) float pitchLanes[L];
+    D4 y1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneSmoother.y1; });
+    alignas (16) double a1[L], a2[L], a3[L], b0[L], e[L];
+    alignas (16) float gain[L];
     for (int i = 0; i < L; ++i)
     {
-        const DrumVoice& d = *v[i];
-        const float held = d.sampleAndHoldOn ? d.sampleAndHoldValue : 0.0f;
-        const float w = d.sweepEnvelope.smoothed;
-        const float dTerm = d.sweepUp ? 1.0f - w : -(1.0f - w);
-        const double fixed = ((double) d.tune * 0.8 + 0.2) * 123.0 + (double) d.notePitch * (double) d.noteOffset
-                             + (double) d.pitchBendRange * (double) d.pitchBend;
-        // The LFO term is L x 20.5 x 0 (parking needs no LFO depth): a signed zero, no change.
-        const double pitch = fixed + (double) dTerm * (double) sh.sweepRange + 0.0 + (double) held * 24.0 * (double) d.shToPitch;
-        float u = (float) pitch;
-        pitchLanes[i] = u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f;
+        const tonesteady::Chain& c = chains[i < active ? i : 0];
+        a1[i] = c.svf.a1;
+        a2[i] = c.svf.a2;
+        a3[i] = c.svf.a3;
+        b0[i] = c.smootherB0;
+        e[i] = c.smootherE;
+        gain[i] = v[i]->mode == 5 ? 1.0f : v[i]->noiseGain;
     }
-    const F4 u = load (pitchLanes);
-    const F4 hz = pitchToHz (u);
-    if constexpr (mode == 0)
-        oscA.setFrequency (hz);
-    else if constexpr (mode == 2)
-    {
-        oscA.setFrequency (hz);
-        oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
-    }
-    else if constexpr (mode == 3)
-    {
-        const F4 rise = f4 (sh.egD) * f4 (0.0f);
-        oscA.setFrequency (pitchToHz (u + rise));
-        oscB.setFrequency (pitchToHz (u + f4 (sh.freqD) + rise));
-    }
-
-    // With the amplitude at zero the cutoff is its floor alone.
-    F4 J = f4 (1.5f) * hz + f4 (80.0f);
-    J = select (J <= f4 (18500.0f), J, f4 (18500.0f));
-    const auto tc = toneCoefficients (J, d4 (sh.toneRate), d4 (sh.toneDamping));
-    D4 sb0, se;
-    smootherCoefficients (J, d4 (sh.smootherRate), sb0, se);
-
+    const tonefilter::Coefficients<D4> tc { load (a1), load (a2), load (a3) };
+    const D4 sb0 = load (b0), se = load (e);
+    const F4 g = load (gain);
     for (int n = 0; n < count; ++n)
     {
-        const F4 noise = load (block.noise[n]);
-        F4 F;
-        if constexpr (mode == 0)
-            F = oscA.nextSampleFloat();
-        else if constexpr (mode == 2)
-        {
-            const F4 A = oscA.nextSampleFloat();
-            F = f4 (0.5f) * A + oscB.nextSampleFloat();
-        }
-        else if constexpr (mode == 3)
-        {
-            const F4 A = oscA.nextSampleFloat();
-            F = A + oscB.nextSampleFloat();
-        }
-        else
-            F = noise;
-        if constexpr (mode != 5)
-            F = F + noise * f4 (sh.noiseGain);
-        smootherProcess (smoother, sb0, se, narrow (tonefilter::step (toneS1, toneS2, widen (F), tc)));
+        const D4 toned = tonefilter::step (toneS1, toneS2, widen (load (block.noise[n]) * g), tc);
+        y1 = sb0 * toned + se * y1;
     }
-
-    oscA.store (v, active, &DrumVoice::oscillatorA);
-    oscB.store (v, active, &DrumVoice::oscillatorB);
     scatterD (v, active, toneS1, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
     scatterD (v, active, toneS2, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
-    smoother.storeState (v, active, &DrumVoice::toneSmoother);
+    scatterD (v, active, y1, [] (DrumVoice& dv) -> double& { return dv.toneSmoother.y1; });
 }
 
 void prepareNoise (DrumVoice* const* v, int active, Block& block, int count) noexcept
@@ -946,6 +897,39 @@ void decayEnvelope (DecayEnvelope& e, long long n) noexcept
 }
 } // namespace
 
+namespace
+{
+/** How long the tone filters of a silent voice remember: 16 of their time constants (their memory
+    is then below 1e-7 of their signal), at the lowest cutoff the voice can have while silent. */
+long long toneMemorySamples (const DrumVoice& v) noexcept
+{
+    const float u = v.pitchOf (v.sweepUp ? 1.0f : -1.0f, 0.0f);
+    const double J = std::min (18500.0, 1.5 * (double) DrumVoice::pitchToHz (u) + 80.0);
+    return (long long) (16.0 * (double) v.sampleRate * 3.2 / (pi * J)) + 64;
+}
+
+/** The noise that entered a silent voice's tone filters more than this many samples before it
+    wakes is left out (its oscillators' share is exact at any length of silence). */
+constexpr long long noiseWindow = 1024;
+
+/** What the noise left out may weigh, relative to the noise layer's level before the filters:
+    the filters' narrow band passes a few percent of it, so the memory is then off by far less
+    than the bank's 1e-4. */
+constexpr double noiseLeftOut = 1.0e-3;
+
+double noiseLevel (const DrumVoice& v) noexcept { return v.mode == 5 ? 1.0 : (double) v.noiseGain; }
+
+/** Whether the noise that entered more than noiseWindow samples ago has faded far enough. */
+bool noiseFadesInWindow (const DrumVoice& v) noexcept
+{
+    const long long memory = toneMemorySamples (v);
+    if (memory <= noiseWindow)
+        return true;
+    // The memory falls by e^-16 over `memory` samples.
+    return noiseLevel (v) * std::exp (-16.0 * (double) noiseWindow / (double) (memory - 64)) <= noiseLeftOut;
+}
+} // namespace
+
 bool VoiceBank::canPark (int active) const noexcept
 {
     const DrumVoice& d = voices[0];
@@ -960,6 +944,8 @@ bool VoiceBank::canPark (int active) const noexcept
             || v.clickEnvelope.smoothed != 0.0f || ! isClear (v.outputFilter))
             return false;
         if (d.sweepRange != 0.0f && (v.sweepEnvelope.value != 0.0f || v.sweepEnvelope.smoothed != 0.0f))
+            return false;
+        if (! noiseFadesInWindow (v))
             return false;
     }
     return true;
@@ -976,65 +962,70 @@ void VoiceBank::wake() noexcept
     if (skipped <= 0)
         return;
 
-    // The tone filters remember about 16 of their time constants at most: replay that much
-    // (their lowest cutoff, with the amplitude at zero, is 1.5 x P(u) + 80 on the doubled scale).
-    long long replay = 64;
-    for (int i = 0; i < active; ++i)
-    {
-        const DrumVoice& v = voices[(size_t) i];
-        const double held = v.sampleAndHoldOn ? v.sampleAndHoldValue : 0.0f;
-        const double pitch = ((double) v.tune * 0.8 + 0.2) * 123.0 + (double) v.notePitch * (double) v.noteOffset
-                             + (double) v.pitchBendRange * (double) v.pitchBend + (v.sweepUp ? 1.0 : -1.0) * (double) v.sweepRange
-                             + held * 24.0 * (double) v.shToPitch;
-        const float u = std::clamp ((float) pitch, 0.0f, 127.0f);
-        const double J = std::min (18500.0, 1.5 * (double) DrumVoice::pitchToHz (u) + 80.0);
-        replay = std::max (replay, (long long) (16.0 * (double) v.sampleRate * 3.2 / (pi * J)) + 64);
-    }
-    replay = std::min (replay, skipped);
-    const long long ahead = skipped - replay;
-
+    // The tone filters' memory at the wake is the oscillators' steady state in closed form plus
+    // the noise of the last `window` samples run through them. When the whole silence fits the
+    // window, the memory the voice was parked with fades through the same run (less its own
+    // steady state, which the closed form replaces), so nothing is left out at all.
+    const long long window = std::min (skipped, noiseWindow);
+    tonesteady::Chain chains[L];
+    tonesteady::State atWake[L];
     for (int i = 0; i < active; ++i)
     {
         DrumVoice& v = voices[(size_t) i];
-        if (ahead > 0)
+        // The frequencies the synthesis sets on every silent sample (the same arithmetic).
+        const float w = v.sweepEnvelope.smoothed;
+        const float u = v.pitchOf (v.sweepUp ? 1.0f - w : -(1.0f - w), 0.0f);
+        const float hz = DrumVoice::pitchToHz (u);
+        HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
+        double weights[2] = { 1.0, 1.0 };
+        switch (v.mode)
         {
-            // Phases in closed form up to the start of the replay, at the frequencies the
-            // synthesis sets on every silent sample (the same arithmetic).
-            const float held = v.sampleAndHoldOn ? v.sampleAndHoldValue : 0.0f;
-            const float w = v.sweepEnvelope.smoothed;
-            const float d = v.sweepUp ? 1.0f - w : -(1.0f - w);
-            const double pitch = ((double) v.tune * 0.8 + 0.2) * 123.0 + (double) v.notePitch * (double) v.noteOffset
-                                 + (double) v.pitchBendRange * (double) v.pitchBend + (double) d * (double) v.sweepRange + 0.0
-                                 + (double) held * 24.0 * (double) v.shToPitch;
-            float u = (float) pitch;
-            u = u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f;
-            const float hz = DrumVoice::pitchToHz (u);
-            switch (v.mode)
-            {
-                case 0:
-                    v.oscillatorA.setFrequency (hz);
-                    advancePhase (v.oscillatorA.phase, v.oscillatorA.phaseIncrement, ahead);
-                    break;
-                case 2:
-                    v.oscillatorA.setFrequency (hz);
-                    v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
-                    advancePhase (v.oscillatorA.phase, v.oscillatorA.phaseIncrement, ahead);
-                    advancePhase (v.oscillatorB.phase, v.oscillatorB.phaseIncrement, ahead);
-                    break;
-                case 3:
-                    v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
-                    v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
-                    advancePhase (v.oscillatorA.phase, v.oscillatorA.phaseIncrement, ahead);
-                    advancePhase (v.oscillatorB.phase, v.oscillatorB.phaseIncrement, ahead);
-                    break;
-                default: break;
-            }
-            skipNoise (v.noise, ahead);
-            // The replay starts the tone filters from rest; 16 time constants later the
-            // difference is below 1e-7 of their signal.
-            v.toneFilter.clear();
-            v.toneSmoother.clear();
+            case 0:
+                v.oscillatorA.setFrequency (hz);
+                oscillators[0] = &v.oscillatorA;
+                break;
+            case 2:
+                v.oscillatorA.setFrequency (hz);
+                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
+                oscillators[0] = &v.oscillatorA;
+                oscillators[1] = &v.oscillatorB;
+                weights[0] = 0.5;
+                break;
+            case 3:
+                v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
+                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
+                oscillators[0] = &v.oscillatorA;
+                oscillators[1] = &v.oscillatorB;
+                break;
+            default: break; // mode F: noise alone, the oscillators stand still
         }
+        float J = 1.5f * hz + 80.0f; // the amplitude is zero: the cutoff is its floor alone
+        J = J <= 18500.0f ? J : 18500.0f;
+        const tonesteady::Chain& chain = chains[i] = tonesteady::chainAt (v.toneFilter, v.toneSmoother.sampleRate, J);
+
+        tonesteady::State parkedSteady;
+        for (int o = 0; o < 2; ++o)
+            if (oscillators[o] != nullptr)
+            {
+                HarmonicOscillator& osc = *oscillators[o];
+                if (skipped <= noiseWindow)
+                    tonesteady::addOscillator (parkedSteady, chain, osc, osc.phase, weights[o]);
+                double last = osc.phase;
+                advancePhase (last, osc.phaseIncrement, skipped - 1);
+                osc.previousOutput = osc.harmonicSum (last); // the slew limit never acts on a steady tone
+                advancePhase (osc.phase, osc.phaseIncrement, skipped);
+                tonesteady::addOscillator (atWake[i], chain, osc, osc.phase, weights[o]);
+            }
+
+        tonesteady::State start;
+        if (skipped <= noiseWindow)
+            start = tonesteady::State { v.toneFilter.s1, v.toneFilter.s2, v.toneSmoother.y1 } - parkedSteady;
+        v.toneFilter.s1 = start.s1;
+        v.toneFilter.s2 = start.s2;
+        v.toneSmoother.clear();
+        v.toneSmoother.y1 = start.y1;
+        skipNoise (v.noise, skipped - window);
+
         // The LFO and the sweep envelope over the whole silence, in closed form; the LFO value
         // is the one of the last silent sample, as the synthesis leaves it.
         double last = v.lfo.phase;
@@ -1047,20 +1038,20 @@ void VoiceBank::wake() noexcept
     DrumVoice* v[L];
     for (int i = 0; i < L; ++i)
         v[i] = &voices[(size_t) (i < active ? i : 0)];
-    const Shared sh = sharedSettings (voices[0]);
     Block block;
-    for (long long done = 0; done < replay;)
+    for (long long done = 0; done < window;)
     {
-        const int chunk = (int) std::min<long long> (maxRenderSamples, replay - done);
+        const int chunk = (int) std::min<long long> (maxRenderSamples, window - done);
         prepareNoise (v, active, block, chunk);
-        switch (sh.mode)
-        {
-            case 0: replaySilent<0> (v, active, sh, block, chunk); break;
-            case 2: replaySilent<2> (v, active, sh, block, chunk); break;
-            case 3: replaySilent<3> (v, active, sh, block, chunk); break;
-            default: replaySilent<5> (v, active, sh, block, chunk); break;
-        }
+        replayNoise (v, active, chains, block, chunk);
         done += chunk;
+    }
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& d = voices[(size_t) i];
+        d.toneFilter.s1 += atWake[i].s1;
+        d.toneFilter.s2 += atWake[i].s2;
+        d.toneSmoother.y1 += atWake[i].y1;
     }
 }
 
