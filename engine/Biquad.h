@@ -13,6 +13,14 @@
 
 #include <cmath>
 
+// The filter laws below run per sample inside the voice loops; a call there costs more than the
+// arithmetic, and the compiler does not always see it.
+#if defined(__GNUC__)
+#define TARNWICK_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#else
+#define TARNWICK_ALWAYS_INLINE inline
+#endif
+
 namespace filterlaw
 {
 /** The highest frequency coefficients are computed for, as a fraction of the rate. The tangent
@@ -29,7 +37,7 @@ inline double abs (double x) noexcept { return x < 0.0 ? -x : x; }
 /** A frequency as a fraction of the rate, held inside the range coefficients are computed for
     (NaN gives the lowest). */
 template <typename T>
-T limitRelative (T f) noexcept
+TARNWICK_ALWAYS_INLINE T limitRelative (T f) noexcept
 {
     f = select (f >= T (minRelativeFrequency), f, T (minRelativeFrequency));
     return select (f > T (maxRelativeFrequency), T (maxRelativeFrequency), f);
@@ -39,7 +47,7 @@ T limitRelative (T f) noexcept
     below 0.48). Written once as a template so the plain filters (double) and the four-lane voice
     bank (lanes::D4) compute it with the same operations in the same order. */
 template <typename T>
-T prewarp (T f) noexcept
+TARNWICK_ALWAYS_INLINE T prewarp (T f) noexcept
 {
     f = limitRelative (f);
     const T t = T (2.0) * f;

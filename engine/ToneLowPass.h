@@ -24,7 +24,7 @@ struct Coefficients
 };
 
 template <typename T>
-Coefficients<T> design (T g, T k) noexcept
+TARNWICK_ALWAYS_INLINE Coefficients<T> design (T g, T k) noexcept
 {
     const T a1 = T (1.0) / (T (1.0) + g * (g + k));
     const T a2 = g * a1;
@@ -33,7 +33,7 @@ Coefficients<T> design (T g, T k) noexcept
 
 /** One sample: the two integrator states s1, s2 advance; the low-pass output is returned. */
 template <typename T>
-T step (T& s1, T& s2, T in, const Coefficients<T>& c) noexcept
+TARNWICK_ALWAYS_INLINE T step (T& s1, T& s2, T in, const Coefficients<T>& c) noexcept
 {
     const T v3 = in - s2;
     const T v1 = c.a1 * s1 + c.a2 * v3;

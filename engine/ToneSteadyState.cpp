@@ -43,20 +43,28 @@ Chain chainAt (const ToneLowPass& lowPass, float smootherRate, float hz) noexcep
     return c;
 }
 
-void addSine (State& state, const Chain& chain, double amplitude, double theta, double omega) noexcept
+namespace
+{
+struct Complex
+{
+    double re, im;
+    Complex operator* (Complex o) const noexcept { return { re * o.re - im * o.im, re * o.im + im * o.re }; }
+};
+
+/** The memory left by the complex input x z^n (its imaginary part is the real sine). Complex
+    numbers by hand: std::complex division guards against overflow and is slow. */
+void addPhasor (State& state, const Chain& chain, Complex x, Complex z) noexcept
 {
     // The low-pass as a state-space system s' = M s + B x (from tonefilter::step), output
     // u = a2 s1 + (1 - a3) s2 + a3 x; for x = X z^n the state is S z^n with (zI - M) S = B X.
-    // Complex numbers by hand: std::complex division guards against overflow and is slow.
     const auto& k = chain.svf;
     const double m11 = 2.0 * k.a1 - 1.0, m12 = -2.0 * k.a2, m21 = 2.0 * k.a2, m22 = 1.0 - 2.0 * k.a3;
     const double b1 = 2.0 * k.a2, b2 = 2.0 * k.a3;
-    const double zr = std::cos (omega), zi = std::sin (omega);
-    const double xr = amplitude * std::cos (theta), xi = amplitude * std::sin (theta);
+    const double zr = z.re, zi = z.im, xr = x.re, xi = x.im;
     // det = (z - m11)(z - m22) - m12 m21
     const double pr = zr - m11, qr = zr - m22;
     const double dr = pr * qr - zi * zi - m12 * m21, di = zi * (pr + qr);
-    // n1 = (z - m22) b1 + m12 b2, n2 = m21 b1 + (z - m11) b2, each times X, over det
+    // n1 = (z - m22) b1 + m12 b2, n2 = m21 b1 + (z - m11) b2; S = n X / det
     const double n1r = qr * b1 + m12 * b2, n1i = zi * b1;
     const double n2r = m21 * b1 + pr * b2, n2i = zi * b2;
     const double inv = 1.0 / (dr * dr + di * di);
@@ -74,18 +82,34 @@ void addSine (State& state, const Chain& chain, double amplitude, double theta, 
     state.s2 += s2i;
     state.y1 += (ui * er - ur * zi) * invE;
 }
+} // namespace
+
+void addSine (State& state, const Chain& chain, double amplitude, double theta, double omega) noexcept
+{
+    addPhasor (state, chain, { amplitude * std::cos (theta), amplitude * std::sin (theta) }, { std::cos (omega), std::sin (omega) });
+}
 
 void addOscillator (State& state, const Chain& chain, const HarmonicOscillator& oscillator, double phase, double weight) noexcept
 {
     // The oscillator rounds its angle to float and advances its phase by the float increment.
     const double theta = (double) (float) (phase * 2.0 * pi);
     const double omega = 2.0 * pi * (double) oscillator.phaseIncrement;
+    // Every term is an odd multiple j of the fundamental: its phasors are powers of the
+    // fundamental's, stepped by their squares (the rounding over 100 steps stays near 1e-14).
+    const Complex x1 { std::cos (theta), std::sin (theta) }, z1 { std::cos (omega), std::sin (omega) };
+    const Complex x2 = x1 * x1, z2 = z1 * z1;
+    constexpr int highest = HarmonicOscillator::numHarmonics * seriesTerms;
+    double amplitude[highest + 1] {};
     for (int h = 1; h <= HarmonicOscillator::numHarmonics && oscillator.sounds (h); h += 2)
         for (int m = 1; m <= seriesTerms; m += 2)
-        {
-            const double amplitude = weight * (double) oscillator.amplitudes[h] * series[(size_t) m];
-            if (std::fabs (amplitude) >= negligible)
-                addSine (state, chain, amplitude, m * h * theta, m * h * omega);
-        }
+            amplitude[m * h] += weight * (double) oscillator.amplitudes[h] * series[(size_t) m];
+    Complex x = x1, z = z1;
+    for (int j = 1; j <= highest; j += 2)
+    {
+        if (std::fabs (amplitude[j]) >= negligible)
+            addPhasor (state, chain, { amplitude[j] * x.re, amplitude[j] * x.im }, z);
+        x = x * x2;
+        z = z * z2;
+    }
 }
 } // namespace tonesteady
