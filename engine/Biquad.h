@@ -238,6 +238,9 @@ public:
         y2 = sy2;
     }
 
+    /** Whether the memory is exactly zero (a filter at rest gives zeros for zeros). */
+    bool atRest() const noexcept { return x1 == 0.0 && x2 == 0.0 && y1 == 0.0 && y2 == 0.0; }
+
     /** Clears the filter memory (not the coefficients). */
     void clear() noexcept
     {

@@ -40,6 +40,7 @@ void StereoDelay::setSampleRate (int rate)
     lineLeft.reset (new float[(size_t) lineLength]());
     lineRight.reset (new float[(size_t) lineLength]());
     writeLeft = writeRight = 0;
+    zerosLeft = zerosRight = lineLength;
     filterLeft.setSampleRate ((float) sampleRate);
     filterRight.setSampleRate ((float) sampleRate);
     // The stored delays may exceed the new line; keep them inside until the owner re-applies them.
@@ -126,6 +127,7 @@ void StereoDelay::process (const float* in, float* left, float* right, int count
     const int dRight = std::clamp (delayRight, 1, length - 1);
     const float fbL = feedbackLeft, fbR = feedbackRight, wet = mix;
     int wl = writeLeft, wr = writeRight;
+    long long zl = zerosLeft, zr = zerosRight;
 
     for (int i = 0; i < count; ++i)
     {
@@ -139,8 +141,12 @@ void StereoDelay::process (const float* in, float* left, float* right, int count
         const float dl = lineL[rl];
         const float dr = lineR[rr];
 
-        lineL[wl] = filterLeft.processSample (finiteOrZero (fbL * dl + m));
-        lineR[wr] = filterRight.processSample (finiteOrZero (fbR * dr + m));
+        const float intoLeft = filterLeft.processSample (finiteOrZero (fbL * dl + m));
+        const float intoRight = filterRight.processSample (finiteOrZero (fbR * dr + m));
+        lineL[wl] = intoLeft;
+        lineR[wr] = intoRight;
+        zl = intoLeft == 0.0f ? zl + 1 : 0;
+        zr = intoRight == 0.0f ? zr + 1 : 0;
         if (++wl == length)
             wl = 0;
         if (++wr == length)
@@ -151,4 +157,26 @@ void StereoDelay::process (const float* in, float* left, float* right, int count
     }
     writeLeft = wl;
     writeRight = wr;
+    zerosLeft = zl;
+    zerosRight = zr;
+}
+
+bool StereoDelay::isSilent() const noexcept
+{
+    const int length = lineLength;
+    return filterLeft.atRest() && filterRight.atRest() && zerosLeft >= std::clamp (delayLeft, 1, length - 1)
+           && zerosRight >= std::clamp (delayRight, 1, length - 1);
+}
+
+void StereoDelay::skipSilence (int count) noexcept
+{
+    // count is a render run, far shorter than a line.
+    writeLeft += count;
+    writeRight += count;
+    while (writeLeft >= lineLength)
+        writeLeft -= lineLength;
+    while (writeRight >= lineLength)
+        writeRight -= lineLength;
+    zerosLeft += count;
+    zerosRight += count;
 }

@@ -673,8 +673,6 @@ VoiceBank::VoiceBank()
 void VoiceBank::setSampleRate (int rate)
 {
     wake();
-    for (auto& z : delayZeroRun)
-        z = { 0, 0 };
     for (auto& v : voices)
         v.setSampleRate (rate);
     publishLamps();
@@ -849,11 +847,6 @@ void synthesiseBlock (DrumVoice* const* v, int active, Block& block, int count) 
     }
 }
 
-bool isClear (const Biquad& f) noexcept
-{
-    return f.x1 == 0.0 && f.x2 == 0.0 && f.y1 == 0.0 && f.y2 == 0.0;
-}
-
 /** The affine map of n noise draws, state -> (m state + c) mod 2^31, by repeated squaring. */
 void skipNoise (NoiseGenerator& g, long long n) noexcept
 {
@@ -930,6 +923,18 @@ bool noiseFadesInWindow (const DrumVoice& v) noexcept
 }
 } // namespace
 
+float VoiceBank::parkedLampStep (int count, int rate) noexcept
+{
+    // The step of a one-pole of the lamp's 15 Hz over a run, kept for the last run length (the
+    // processor renders runs of one length, and the exponential is the dearest part of a parked block).
+    if (count != lampStepCount)
+    {
+        lampStepCount = count;
+        lampStep = 1.0f - std::exp (-6.2831853f * 15.0f * (float) count / (float) rate);
+    }
+    return lampStep;
+}
+
 bool VoiceBank::canPark (int active) const noexcept
 {
     const DrumVoice& d = voices[0];
@@ -941,7 +946,7 @@ bool VoiceBank::canPark (int active) const noexcept
     {
         const DrumVoice& v = voices[(size_t) i];
         if (v.ampEnvelope.value != 0.0f || v.ampEnvelope.smoothed != 0.0f || v.clickEnvelope.value != 0.0f
-            || v.clickEnvelope.smoothed != 0.0f || ! isClear (v.outputFilter))
+            || v.clickEnvelope.smoothed != 0.0f || ! v.outputFilter.atRest())
             return false;
         if (d.sweepRange != 0.0f && (v.sweepEnvelope.value != 0.0f || v.sweepEnvelope.smoothed != 0.0f))
             return false;
@@ -1064,6 +1069,7 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
     if (parked && active != parkedVoices)
         wake();
 
+    const float activityBefore = voices[0].activityLevel;
     for (int i = 0; i < active; ++i)
     {
         DrumVoice& d = voices[(size_t) i];
@@ -1082,23 +1088,28 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
             double p = d.lfo.phase;
             advancePhase (p, d.lfo.phaseIncrement, parkedSamples);
             const float lfo = d.lfoTriangle ? (float) (2.0 * (p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p) - 1.0) : (p < 0.5 ? -1.0f : 1.0f);
-            const float k = 1.0f - std::exp (-6.2831853f * 15.0f * (float) count / (float) d.sampleRate);
-            d.lfoLampLevel += (lfo - d.lfoLampLevel) * k;
+            d.lfoLampLevel += (lfo - d.lfoLampLevel) * parkedLampStep (count, d.sampleRate);
         }
-        for (int n = 0; n < count; ++n)
-            store (block.work[n], f4 (0.0f));
         renderEffectsAndDelays (&block, left, right, count, active, true);
         publishLamps();
         return;
     }
 
-    // In mono only voice 1 sounds: the other lanes compute a copy of it and are never stored,
-    // so voices 2 to 4 keep their state until poly mode returns.
-    DrumVoice* v[L];
-    for (int i = 0; i < L; ++i)
-        v[i] = &voices[(size_t) (i < active ? i : 0)];
-    synthesiseBlock (v, active, block, count);
-    renderEffectsAndDelays (&block, left, right, count, active, false);
+    if (active == 1)
+    {
+        // One voice fills one lane of four: the plain voice is faster. Voices 2 to 4 keep their
+        // state until poly mode returns.
+        voices[0].activityLevel = activityBefore;
+        voices[0].render (left, right, count);
+    }
+    else
+    {
+        DrumVoice* v[L];
+        for (int i = 0; i < L; ++i)
+            v[i] = &voices[(size_t) i];
+        synthesiseBlock (v, active, block, count);
+        renderEffectsAndDelays (&block, left, right, count, active, false);
+    }
 
     if (canPark (active))
     {
@@ -1122,11 +1133,14 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
     for (int i = 0; i < active && effectsAtRest; ++i)
     {
         const VoiceEffects& fx = v[i]->effects;
-        effectsAtRest = isClear (fx.hiPass) && isClear (fx.lowShelf) && isClear (fx.highShelf)
+        effectsAtRest = fx.hiPass.atRest() && fx.lowShelf.atRest() && fx.highShelf.atRest()
                         && (fx.reduxStep >= 1.0f || fx.reduxHold == 0.0f);
     }
     if (! effectsAtRest)
     {
+        if (silentInput)
+            for (int n = 0; n < count; ++n)
+                store (block.work[n], f4 (0.0f));
         applyEffects (v, active, block, count);
     }
     else if (v[0]->effects.reduxStep < 1.0f)
@@ -1151,7 +1165,6 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
     for (int i = 0; i < active; ++i)
     {
         StereoDelay& delay = v[i]->delay;
-        auto& zeroRun = delayZeroRun[(size_t) i];
         bool silent = effectsAtRest;
         if (! effectsAtRest)
         {
@@ -1159,37 +1172,20 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
             for (int n = 0; n < count && silent; ++n)
                 silent = block.work[n][i] == 0.0f;
         }
-        const int length = delay.lineLength;
-        const int dLeft = std::clamp (delay.delayLeft, 1, length - 1);
-        const int dRight = std::clamp (delay.delayRight, 1, length - 1);
-        if (silent && isClear (delay.filterLeft) && isClear (delay.filterRight) && zeroRun[0] >= dLeft && zeroRun[1] >= dRight)
+        if (silent && delay.isSilent())
         {
-            // Every sample the lines can return is zero and nothing new enters them.
-            delay.writeLeft = (int) (((long long) delay.writeLeft + count) % length);
-            delay.writeRight = (int) (((long long) delay.writeRight + count) % length);
-            zeroRun[0] += count;
-            zeroRun[1] += count;
-            std::fill (l, l + count, 0.0f);
-            std::fill (r, r + count, 0.0f);
-        }
-        else
-        {
-            for (int n = 0; n < count; ++n)
-                mono[n] = block.work[n][i];
-            const int startLeft = delay.writeLeft, startRight = delay.writeRight;
-            delay.process (mono, l, r, count);
-            // Track how many zeros were written last, on each side.
-            const float* lines[2] = { delay.lineLeft.get(), delay.lineRight.get() };
-            const int starts[2] = { startLeft, startRight };
-            for (int side = 0; side < 2; ++side)
+            // Zeros in, zeros out: a zero adds nothing to the sum.
+            delay.skipSilence (count);
+            if (i == 0)
             {
-                int trailing = 0;
-                for (int at = starts[side] + count - 1; trailing < count; ++trailing, --at)
-                    if (lines[side][at >= length ? at - length : at] != 0.0f)
-                        break;
-                zeroRun[(size_t) side] = trailing == count ? zeroRun[(size_t) side] + count : trailing;
+                std::fill (left, left + count, 0.0f);
+                std::fill (right, right + count, 0.0f);
             }
+            continue;
         }
+        for (int n = 0; n < count; ++n)
+            mono[n] = block.work[n][i];
+        delay.process (mono, l, r, count);
 
         for (int n = 0; n < count; ++n)
         {

@@ -67,6 +67,7 @@ public:
 private:
     void publishLamps() noexcept;
     bool canPark (int active) const noexcept;
+    float parkedLampStep (int count, int rate) noexcept;
     void wake() noexcept;
     void renderEffectsAndDelays (void* block, float* left, float* right, int count, int active, bool silentInput) noexcept;
 
@@ -84,6 +85,6 @@ private:
     bool parked = false;
     int parkedVoices = 0;
     long long parkedSamples = 0;
-    // Consecutive zero samples last written into each voice's left and right delay line.
-    std::array<std::array<long long, 2>, numVoices> delayZeroRun {};
+    int lampStepCount = 0;
+    float lampStep = 0.0f;
 };
