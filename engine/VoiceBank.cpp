@@ -1145,19 +1145,17 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
     }
     else if (v[0]->effects.reduxStep < 1.0f)
     {
-        for (int i = 0; i < active; ++i)
+        // Only the reducer's phase moves; the four voices step side by side (its steps round
+        // from sample to sample, so they are taken one by one, as the chain takes them).
+        F4 phase = gatherF (v, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
+        const float s0 = v[0]->effects.reduxStep;
+        const F4 step = f4 (s0 > 0.0f ? s0 : 0.0f);
+        for (int n = 0; n < count; ++n)
         {
-            VoiceEffects& fx = v[i]->effects;
-            const float step = fx.reduxStep > 0.0f ? fx.reduxStep : 0.0f;
-            float phase = fx.reduxPhase;
-            for (int n = 0; n < count; ++n)
-            {
-                phase += step;
-                if (phase >= 1.0f)
-                    phase -= 1.0f;
-            }
-            fx.reduxPhase = phase;
+            phase = phase + step;
+            phase = select (phase >= f4 (1.0f), phase - f4 (1.0f), phase);
         }
+        scatterF (v, active, phase, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
     }
 
     // Each voice's own delay, then the sum in voice order, as the reference adds them.
