@@ -4,6 +4,8 @@
 // operations one for one (no fused multiply-add, no reordering), so a computation written with
 // them gives in each lane the bits the scalar code gives.
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define TARNWICK_VOICE_LANES 1
 #include <emmintrin.h>
 
 namespace lanes
@@ -119,3 +121,4 @@ inline D4 exp2 (D4 x, const double* coefficients, const double* table) noexcept
     return t * p * scale;
 }
 } // namespace lanes
+#endif
