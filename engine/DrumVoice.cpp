@@ -25,7 +25,7 @@ constexpr float tinyOutput = 1.0e-30f;
 } // namespace
 
 DrumVoice::DrumVoice (int voiceNumber)
-    : sampleAndHold ((std::uint32_t) voiceNumber), noise (0)
+    : sampleAndHold ((std::uint32_t) voiceNumber), noise (0), sampleAndHoldSeed ((std::uint32_t) voiceNumber)
 {
     toneSmoother.type = Biquad::onePoleLowPass;
     toneFilter.setQ (0.8f);
@@ -357,4 +357,25 @@ void DrumVoice::reset() noexcept
     clickEnvelope.value = 0.0f;
     effects.clear();
     outputFilter.clear();
+}
+
+void DrumVoice::restart() noexcept
+{
+    reset();
+    for (HarmonicOscillator* o : { &oscillatorA, &oscillatorB, &lfo })
+        o->previousOutput = 0.0f;
+    for (DecayEnvelope* e : { &sweepEnvelope, &ampEnvelope, &clickEnvelope })
+        e->smoothed = 0.0f;
+    sampleAndHold = NoiseGenerator (sampleAndHoldSeed);
+    noise = NoiseGenerator (0);
+    sampleAndHoldValue = 0.0f;
+    lfoSmoother.clear();
+    effects.reduxHold = 0.0f;
+    delay.clear();
+    feedbackMemory = 0.0f;
+    lfoValue = 0.0f;
+    velocity = 0.0f;
+    noteOffset = 20.0f;
+    activityLevel = 0.0f;
+    lfoLampLevel = 0.0f;
 }

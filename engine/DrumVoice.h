@@ -50,6 +50,13 @@ public:
     /** Silences the sounding state; settings, generators and delay lines stay. */
     void reset() noexcept;
 
+    /** Everything that sounds back to how construction left it, settings kept: oscillator and
+        LFO phases, the noise and sample-and-hold sequences, envelopes, every filter memory, the
+        reducer and the delay lines. The same triggers afterwards give the same output as a new
+        voice's. Clears the delay lines (about 15 MB at the engine rate): for preparing and
+        resetting playback, not for the render path. */
+    void restart() noexcept;
+
     /** 440 Hz at pitch 69, one octave per 12 semitones (see VoiceMath.h). */
     static float pitchToHz (float pitch) noexcept { return voicemath::pitchToHz (pitch); }
 
@@ -117,4 +124,7 @@ public:
     float activityLevel = 0.0f;
     /** The LFO smoothed for the LFO lamp. */
     float lfoLampLevel = 0.0f;
+
+private:
+    std::uint32_t sampleAndHoldSeed = 1;
 };

@@ -39,13 +39,22 @@ void StereoDelay::setSampleRate (int rate)
     lineLength = maxDelaySeconds * (sampleRate + 1);
     lineLeft.reset (new float[(size_t) lineLength]());
     lineRight.reset (new float[(size_t) lineLength]());
-    writeLeft = writeRight = 0;
-    zerosLeft = zerosRight = lineLength;
     filterLeft.setSampleRate ((float) sampleRate);
     filterRight.setSampleRate ((float) sampleRate);
+    clear();
     // The stored delays may exceed the new line; keep them inside until the owner re-applies them.
     delayLeft = std::clamp (delayLeft, 1, maxDelaySamples());
     delayRight = std::clamp (delayRight, 1, maxDelaySamples());
+}
+
+void StereoDelay::clear() noexcept
+{
+    std::fill (lineLeft.get(), lineLeft.get() + lineLength, 0.0f);
+    std::fill (lineRight.get(), lineRight.get() + lineLength, 0.0f);
+    writeLeft = writeRight = 0;
+    zerosLeft = zerosRight = lineLength;
+    filterLeft.clear();
+    filterRight.clear();
 }
 
 int StereoDelay::timeToSamples (float timeValue) const noexcept

@@ -39,6 +39,10 @@ public:
     /** Stores the host tempo and recomputes both delays from the stored time values. */
     void setTempo (float bpm) noexcept;
 
+    /** Empties both lines and the loop filters as setSampleRate leaves them, settings kept.
+        Writes every sample of both lines: not for the render path. */
+    void clear() noexcept;
+
     /** Mono in, stereo out: dry plus echoes on each side. */
     void process (const float* in, float* left, float* right, int count) noexcept;
 
