@@ -32,6 +32,7 @@ constexpr double minRelativeFrequency = 1.0e-7;
 
 // Scalar forms of the lane helpers the templates below call; lane types find theirs by argument.
 inline double select (bool mask, double a, double b) noexcept { return mask ? a : b; }
+inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
 inline double abs (double x) noexcept { return x < 0.0 ? -x : x; }
 
 /** A frequency as a fraction of the rate, held inside the range coefficients are computed for

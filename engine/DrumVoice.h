@@ -70,6 +70,49 @@ public:
     /** The pitch law: semitones for a sweep term (-1..1) and an LFO output, limited to 0..127. */
     float pitchOf (float sweepTerm, float lfoOut) const noexcept;
 
+    /** The pitch law's sum, written once for the plain voice (double) and the lanes: the part
+        fixed for a hit (tune, note, bend), the sweep, the LFO, the held value, in this order. */
+    template <typename T>
+    static T pitchSum (T fixed, T sweepTerm, T range, T lfoOut, T depth, T held) noexcept
+    {
+        return fixed + sweepTerm * range + lfoOut * T (20.5) * depth + held;
+    }
+
+    /** The parts of the pitch that stand still during a hit, in semitones. */
+    double fixedPitch() const noexcept
+    {
+        return ((double) tune * 0.8 + 0.2) * 123.0 + (double) notePitch * (double) noteOffset + (double) pitchBendRange * (double) pitchBend;
+    }
+    double heldPitch() const noexcept { return (double) heldValue() * 24.0 * (double) shToPitch; }
+
+    /** The sample-and-hold value as the destinations see it: 0 while the source is off. */
+    float heldValue() const noexcept { return sampleAndHoldOn ? sampleAndHoldValue : 0.0f; }
+
+    /** The cutoff law's envelope amount, 0 to 1 along a 60 dB curve of the filter control
+        (held value, "Width" and the LFO, limited to 0..1). */
+    float openingAt (float lfoOut) const noexcept;
+
+    /** Hz the envelope opens the tone filter by at full amplitude and opening. */
+    float envelopeRange() const noexcept { return mode == 5 ? 2500.0f : 6000.0f; }
+
+    static constexpr float cutoffCeiling = 18500.0f;
+
+    /** The cutoff law on the tone filters' doubled scale: a floor that follows the pitch plus the
+        opening times a^1.5, held at the ceiling (NaN too). For the plain voice and the lanes. */
+    template <typename T>
+    static T cutoffOf (T opening, T a, T range, T hz) noexcept
+    {
+        using filterlaw::select;
+        using std::sqrt;
+        const T J = opening * (sqrt (a) * a) * range + cutoffFloor (hz);
+        return select (J <= T (cutoffCeiling), J, T (cutoffCeiling));
+    }
+    template <typename T>
+    static T cutoffFloor (T hz) noexcept
+    {
+        return T (1.5f) * hz + T (80.0f);
+    }
+
     /** Amplitude decay time the next trigger sets, ms. */
     float triggerDecayTimeMs() const noexcept;
 

@@ -96,7 +96,7 @@ void decayEnvelope (DecayEnvelope& e, long long n) noexcept
 long long toneMemorySamples (const DrumVoice& v) noexcept
 {
     const float u = v.pitchOf (v.sweepUp ? 1.0f : -1.0f, 0.0f);
-    const double J = std::min (18500.0, 1.5 * (double) DrumVoice::pitchToHz (u) + 80.0);
+    const double J = std::min (DrumVoice::cutoffCeiling, DrumVoice::cutoffFloor (DrumVoice::pitchToHz (u)));
     return (long long) (16.0 * (double) v.sampleRate * 3.2 / (pi * J)) + 64;
 }
 
@@ -203,8 +203,8 @@ void VoiceBank::wake() noexcept
                 break;
             default: break; // mode F: noise alone, the oscillators stand still
         }
-        float J = 1.5f * hz + 80.0f; // the amplitude is zero: the cutoff is its floor alone
-        J = J <= 18500.0f ? J : 18500.0f;
+        // The amplitude is zero: the cutoff is its floor alone.
+        const float J = DrumVoice::cutoffOf (0.0f, 0.0f, v.envelopeRange(), hz);
         const tonesteady::Chain& chain = chains[i] = tonesteady::chainAt (v.toneFilter, v.toneSmoother.sampleRate, J);
 
         tonesteady::State parkedSteady;

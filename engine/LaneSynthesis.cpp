@@ -38,11 +38,10 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     for (int i = 0; i < L; ++i)
     {
         const DrumVoice& d = *v[i];
-        held[i] = d.sampleAndHoldOn ? d.sampleAndHoldValue : 0.0f;
+        held[i] = d.heldValue();
         gain[i] = d.velocityGain();
-        pitchFixed[i] = ((double) d.tune * 0.8 + 0.2) * 123.0 + (double) d.notePitch * (double) d.noteOffset
-                        + (double) d.pitchBendRange * (double) d.pitchBend;
-        pitchHeld[i] = (double) held[i] * 24.0 * (double) d.shToPitch;
+        pitchFixed[i] = d.fixedPitch();
+        pitchHeld[i] = d.heldPitch();
     }
     const F4 s = load (held), g = load (gain);
     const D4 fixed = load (pitchFixed), heldPitch = load (pitchHeld);
@@ -54,14 +53,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     alignas (16) float openingLow[L], openingHigh[L];
     for (int i = 0; i < L; ++i)
     {
-        auto opening = [&] (float lfo)
-        {
-            float c = held[i] * sh.shToFilter + sh.width + lfo * sh.lfoToFilter;
-            c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
-            return (std::pow (10.0f, 3.0f * c) - 1.0f) / 999.0f;
-        };
-        openingLow[i] = opening (-1.0f);
-        openingHigh[i] = opening (1.0f);
+        openingLow[i] = v[i]->openingAt (-1.0f);
+        openingHigh[i] = v[i]->openingAt (1.0f);
     }
     const F4 openLow = load (openingLow), openHigh = load (openingHigh);
 
@@ -98,7 +91,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         lfoValue = lfo;
         store (lfoOut[n], lfo);
 
-        const D4 pitch = fixed + widen (d) * sweepRange + widen (lfo) * d4 (20.5) * lfoDepth + heldPitch;
+        const D4 pitch = DrumVoice::pitchSum (fixed, widen (d), sweepRange, widen (lfo), lfoDepth, heldPitch);
         F4 u = narrow (pitch);
         u = min (max (u, f4 (0.0f)), f4 (127.0f)); // NaN gives 0
 
@@ -165,8 +158,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         {
             opening = select (lfo < f4 (0.0f), openLow, openHigh);
         }
-        F4 J = opening * (sqrt (a) * a) * envelopeRange + (f4 (1.5f) * hz + f4 (80.0f));
-        J = select (J <= f4 (18500.0f), J, f4 (18500.0f));
+        const F4 J = DrumVoice::cutoffOf (opening, a, envelopeRange, hz);
 
         const auto tc = toneCoefficients (J, toneRate, damping);
         D4 sb0, se;
@@ -244,7 +236,7 @@ Shared sharedSettings (const DrumVoice& d) noexcept
     sh.sweepRange = d.sweepRange;
     sh.lfoDepth = d.lfoDepth;
     sh.noiseGain = d.noiseGain;
-    sh.envelopeRange = d.mode == 5 ? 2500.0f : 6000.0f;
+    sh.envelopeRange = d.envelopeRange();
     sh.freqB = d.freqB;
     sh.modB = d.modB;
     sh.freqC = d.freqC;
