@@ -159,7 +159,7 @@ struct OscillatorLanes
     /** The same polynomial sine evaluated in float lanes, four voices per instruction. Within
         about 3e-7 of nextSample; usable wherever the output does not steer a phase (modes A, C
         and D), since there the difference never accumulates. */
-    F4 nextSampleFloat() noexcept
+    TARNWICK_ALWAYS_INLINE F4 nextSampleFloat() noexcept
     {
         const F4 thetaF = narrow (phase * d4 (twoPi));
         return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept
@@ -177,7 +177,7 @@ struct OscillatorLanes
 
     /** The harmonics below half the rate, each from sine (h), summed in the plain order. */
     template <typename Sine>
-    F4 harmonicSum (Sine sine) const noexcept
+    TARNWICK_ALWAYS_INLINE F4 harmonicSum (Sine sine) const noexcept
     {
         const D4 f = widen (frequency);
         F4 sum = f4 (0.0f);
@@ -192,7 +192,7 @@ struct OscillatorLanes
     }
 
     /** Both sine paths end alike: advance the phase, then the slew limit against the last output. */
-    F4 advanceAndLimit (F4 sum) noexcept
+    TARNWICK_ALWAYS_INLINE F4 advanceAndLimit (F4 sum) noexcept
     {
         phase = phase + widen (phaseIncrement);
         phase = select (phase >= d4 (1.0), phase - d4 (1.0), phase);
@@ -204,7 +204,7 @@ struct OscillatorLanes
         return sum;
     }
 
-    F4 nextSample() noexcept
+    TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
     {
         const D4 theta = widen (narrow (phase * d4 (twoPi)));
         return advanceAndLimit (harmonicSum ([theta] (int h) noexcept
