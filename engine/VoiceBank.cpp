@@ -203,8 +203,10 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
             }
             continue;
         }
+        // A parked bank whose effects rest never wrote the work block: its input is silence.
+        const bool restingInput = silentInput && effectsAtRest;
         for (int n = 0; n < count; ++n)
-            mono[n] = block.work[n][i];
+            mono[n] = restingInput ? 0.0f : block.work[n][i];
         delay.process (mono, l, r, count);
 
         for (int n = 0; n < count; ++n)

@@ -52,6 +52,15 @@ std::vector<Scene> scenes()
     return s;
 }
 
+/** Leaves non-zero values where the next call's locals will live, so a read of memory the bank
+    never wrote shows in its output instead of passing as the zero a fresh stack often holds. */
+[[gnu::noinline]] void dirtyTheStack()
+{
+    volatile float junk[16384];
+    for (int i = 0; i < 16384; ++i)
+        junk[i] = 2.0f;
+}
+
 /** Plays the same little pattern on two banks, one through each path, and returns the largest
     difference of their outputs. */
 float pathDifference (const Patch& patch, bool allVoices, double seconds)
@@ -131,6 +140,9 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
                   { FxDistort, 0.3 }, { FxHiPass, 0.5 } },
           true },
         { "mode D at the lowest pitch, click", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { Tune, 0.0 }, { ClickMode, 1.0 } }, true },
+        // The effects come to rest while the (muted) echoes still ring.
+        { "mode F high in mono, click, muted echoes", Patch { { Mode, modeValue (5) }, { Decay, 0.0 }, { Tune, 0.97 }, { ClickMode, 1.0 },
+                                                              { FxHiPass, 1.0 }, { DelayMix, 0.0 }, { Width, 0.8 } }, false },
         { "mode A, echoes and every effect",
           Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { DelayMix, 0.7 }, { DelayFb, 0.3 }, { FxRedux, 0.4 }, { FxFold, 0.3 },
                   { FxDistort, 0.3 }, { FxHiPass, 0.5 } },
@@ -150,6 +162,7 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         {
             for (int done = 0; done < samples (seconds); done += 64)
             {
+                dirtyTheStack();
                 fast.render (fl.data(), fr.data(), 64, c.poly);
                 reference.renderReference (rl.data(), rr.data(), 64, c.poly);
                 for (size_t i = 0; i < 64; ++i)
