@@ -102,7 +102,7 @@ long long toneMemorySamples (const DrumVoice& v) noexcept
 
 /** The noise that entered a silent voice's tone filters more than this many samples before it
     wakes is left out (its oscillators' share is exact at any length of silence). */
-constexpr long long noiseWindow = 1024;
+constexpr long long noiseWindow = 512;
 
 /** What the noise left out may weigh, relative to the noise layer's level before the filters:
     the filters' narrow band passes a few percent of it, so the memory is then off by far less
