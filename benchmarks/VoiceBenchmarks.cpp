@@ -1,7 +1,9 @@
 // Real-time factor (seconds of audio per second of CPU) and nanoseconds per voice-sample of the
 // voice bank, the fast path and the plain reference side by side: each mode with four voices in
-// poly, one voice in mono, four voices with every effect and the delay through the output
-// converters at host rates of 44.1, 48 and 96 kHz, and a bank left idle for 10 s.
+// poly, one and two voices sounding in poly, one voice in mono, four voices with every effect and
+// the delay through the output converters at host rates of 44.1, 48 and 96 kHz, a bank left idle
+// for 10 s (alone and with the converters), the first block after 3 s of silence in every mode at
+// the lowest tune, and the construction of a bank with its memory.
 //
 //   tarnwick_benchmarks --benchmark_counters_tabular=true
 //
@@ -14,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -34,13 +38,18 @@ enum Path
     referencePath
 };
 
-std::unique_ptr<VoiceBank> makeBank (int mode, bool effects)
+std::unique_ptr<VoiceBank> makeBank (int mode, bool effects, double tune = 0.5, double decay = 0.5)
 {
     auto bank = std::make_unique<VoiceBank>();
     double values[tarnwick::numParameters];
     std::copy (std::begin (defaults), std::end (defaults), values);
     values[Mode] = (mode + 0.5) / 6.0;
     values[SweepRange] = 0.5;
+    values[Tune] = tune;
+    values[Decay] = decay;
+    // A short sweep with a short decay, so a hit falls exactly silent within 2 s.
+    if (decay == 0.0)
+        values[SweepSpeed] = 0.0;
     if (effects)
     {
         values[FxFold] = 0.3;
@@ -78,8 +87,9 @@ void report (benchmark::State& state, double engineSamples, int voices)
     state.counters["per_voice_sample"] = benchmark::Counter (engineSamples * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** The voices alone at the engine rate, a hit on every voice every 250 ms. */
-void voices (benchmark::State& state, Path path, int mode, bool poly)
+/** The voices alone at the engine rate, a hit every 250 ms, going round the first `sounding`
+    voices (in mono always voice 1). */
+void voices (benchmark::State& state, Path path, int mode, bool poly, int sounding = 4)
 {
     auto bank = makeBank (mode, false);
     float l[64], r[64];
@@ -90,12 +100,63 @@ void voices (benchmark::State& state, Path path, int mode, bool poly)
         if (block++ % hitEvery == 0)
         {
             bank->trigger (poly ? voice : 0, 48 + voice * 5, 0.9f);
-            voice = (voice + 1) % 4;
+            voice = (voice + 1) % sounding;
         }
         render (*bank, path, l, r, 64, poly);
         benchmark::DoNotOptimize (l[0]);
     }
-    report (state, (double) state.iterations() * 64, poly ? 4 : 1);
+    report (state, (double) state.iterations() * 64, poly ? sounding : 1);
+}
+
+/** The first 64-sample block after 3 s of silence (a hit on every voice, its 70 ms decay and
+    190 ms sweep, then 3 s), at the lowest tune, with every effect and the delay; beside it the median of the busy
+    blocks of the same hit, so the two read as a ratio. */
+void wakeAfterSilence (benchmark::State& state, int mode)
+{
+    auto bank = makeBank (mode, true, 0.0, 0.0);
+    float l[64], r[64];
+    using clock = std::chrono::steady_clock;
+    std::vector<double> busy, wake;
+    int parked = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int v = 0; v < 4; ++v)
+            bank->trigger (v, 48, 1.0f);
+        for (int n = 0; n < (int) (3.7 * rate) / 64; ++n)
+        {
+            const auto t0 = clock::now();
+            bank->render (l, r, 64, true);
+            if (n < 200)
+                busy.push_back (std::chrono::duration<double, std::micro> (clock::now() - t0).count());
+        }
+        parked += bank->isIdle() ? 1 : 0;
+        state.ResumeTiming();
+        const auto t0 = clock::now();
+        bank->trigger (0, 48, 1.0f);
+        bank->render (l, r, 64, true);
+        wake.push_back (std::chrono::duration<double, std::micro> (clock::now() - t0).count());
+        benchmark::DoNotOptimize (l[0]);
+    }
+    std::nth_element (busy.begin(), busy.begin() + (long) busy.size() / 2, busy.end());
+    state.counters["worst_wake_us"] = *std::max_element (wake.begin(), wake.end());
+    state.counters["median_busy_us"] = busy[busy.size() / 2];
+    state.counters["parked"] = parked / (double) state.iterations();
+}
+
+/** A bank built and set to the engine rate, as the processor does it, and what it holds. */
+void construction (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto bank = makeBank (0, true);
+        benchmark::DoNotOptimize (bank.get());
+    }
+    const auto bank = makeBank (0, true);
+    double bytes = sizeof (VoiceBank);
+    for (int v = 0; v < VoiceBank::numVoices; ++v)
+        bytes += 2.0 * sizeof (float) * (double) bank->voice (v).delay.lineLength;
+    state.counters["MB"] = bytes / 1.0e6;
 }
 
 /** The whole engine side of a host block: four voices in poly with every effect and the delay,
@@ -137,8 +198,9 @@ void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
     report (state, engineSamples, 4);
 }
 
-/** Four voices whose last hit is more than 10 s old. */
-void idle (benchmark::State& state, Path path)
+/** Four voices whose last hit is more than 10 s old; withConverters adds the two output
+    converters at 48 kHz, as the processor runs them for a 512-sample host block. */
+void idle (benchmark::State& state, Path path, bool withConverters)
 {
     auto bank = makeBank (0, true);
     float l[64], r[64];
@@ -146,12 +208,35 @@ void idle (benchmark::State& state, Path path)
         bank->trigger (v, 60, 1.0f);
     for (int i = 0; i < 10 * rate / 64; ++i)
         render (*bank, fastPath, l, r, 64, true);
+    if (! withConverters)
+    {
+        for (auto _ : state)
+        {
+            render (*bank, path, l, r, 64, true);
+            benchmark::DoNotOptimize (l[0]);
+        }
+        report (state, (double) state.iterations() * 64, 4);
+        return;
+    }
+    OutputRateConverter convLeft, convRight;
+    const double ratio = rate / 48000.0;
+    const int hostBlock = 512;
+    std::vector<float> stageL (OutputRateConverter::maxPushSamples), stageR (OutputRateConverter::maxPushSamples);
+    std::vector<float> outL (hostBlock), outR (hostBlock);
+    double engineSamples = 0;
     for (auto _ : state)
     {
-        render (*bank, path, l, r, 64, true);
-        benchmark::DoNotOptimize (l[0]);
+        const int needed = (int) (hostBlock * ratio + 1) - convLeft.pending();
+        for (int done = 0; done < needed; done += 64)
+            render (*bank, path, stageL.data() + done, stageR.data() + done, std::min (64, needed - done), true);
+        convLeft.push (stageL.data(), needed);
+        convRight.push (stageR.data(), needed);
+        convLeft.pull (ratio, hostBlock, outL.data());
+        convRight.pull (ratio, hostBlock, outR.data());
+        benchmark::DoNotOptimize (outL[0]);
+        engineSamples += needed;
     }
-    report (state, (double) state.iterations() * 64, 4);
+    report (state, engineSamples, 4);
 }
 
 void registerAll()
@@ -170,8 +255,18 @@ void registerAll()
             for (double host : { 44100.0, 48000.0, 96000.0 })
                 benchmark::RegisterBenchmark (("host" + std::to_string ((int) host) + "/poly4+fx+delay/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
                                               [=] (benchmark::State& s) { hostBlocks (s, path, mode, host); });
-        benchmark::RegisterBenchmark (("idle10s/poly4/" + p).c_str(), [=] (benchmark::State& s) { idle (s, path); });
+        for (int sounding : { 1, 2 })
+            for (int mode : { 0, 4 })
+                benchmark::RegisterBenchmark (("poly4/" + std::to_string (sounding) + "sounding/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
+                                              [=] (benchmark::State& s) { voices (s, path, mode, true, sounding); });
+        benchmark::RegisterBenchmark (("idle10s/poly4/" + p).c_str(), [=] (benchmark::State& s) { idle (s, path, false); });
+        benchmark::RegisterBenchmark (("idle10s/poly4+converters48000/" + p).c_str(), [=] (benchmark::State& s) { idle (s, path, true); });
     }
+    for (int mode = 0; mode < 6; ++mode)
+        benchmark::RegisterBenchmark (("wakeAfter3sSilence/tune0/mode" + std::string (1, modeNames[mode]) + "/fast").c_str(),
+                                      [=] (benchmark::State& s) { wakeAfterSilence (s, mode); })
+            ->Iterations (12);
+    benchmark::RegisterBenchmark ("construction/bank+rate", construction)->Unit (benchmark::kMillisecond);
 }
 
 const int registered = (registerAll(), 0);

@@ -13,6 +13,50 @@
 
 #include <cmath>
 
+// The filter laws below run per sample inside the voice loops; a call there costs more than the
+// arithmetic, and the compiler does not always see it.
+#if defined(__GNUC__)
+#define TARNWICK_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#else
+#define TARNWICK_ALWAYS_INLINE inline
+#endif
+
+namespace filterlaw
+{
+/** The highest frequency coefficients are computed for, as a fraction of the rate. The tangent
+    approximation breaks down at one half (it divides by zero there), so a higher request is held
+    just below. */
+constexpr double maxRelativeFrequency = 0.49;
+/** The lowest: at zero a second-order section has a double pole on the unit circle. */
+constexpr double minRelativeFrequency = 1.0e-7;
+
+// Scalar forms of the lane helpers the templates below call; lane types find theirs by argument.
+inline double select (bool mask, double a, double b) noexcept { return mask ? a : b; }
+inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
+inline double abs (double x) noexcept { return x < 0.0 ? -x : x; }
+
+/** A frequency as a fraction of the rate, held inside the range coefficients are computed for
+    (NaN gives the lowest). */
+template <typename T>
+TARNWICK_ALWAYS_INLINE T limitRelative (T f) noexcept
+{
+    f = select (f >= T (minRelativeFrequency), f, T (minRelativeFrequency));
+    return select (f > T (maxRelativeFrequency), T (maxRelativeFrequency), f);
+}
+
+/** tan(pi f) for f a fraction of the rate, by a rational approximation (about 2e-4 relative
+    below 0.48). Written once as a template so the plain filters (double) and the four-lane voice
+    bank (lanes::D4) compute it with the same operations in the same order. */
+template <typename T>
+TARNWICK_ALWAYS_INLINE T prewarp (T f) noexcept
+{
+    f = limitRelative (f);
+    const T t = T (2.0) * f;
+    const T oneMinusT2 = T (1.0) - t * t;
+    return t * (T (0.31583526) + T (1.27365776) / oneMinusT2 - T (0.0187108) * oneMinusT2);
+}
+} // namespace filterlaw
+
 class Biquad
 {
 public:
@@ -25,12 +69,8 @@ public:
         highShelf
     };
 
-    /** The highest frequency the coefficients are computed for, as a fraction of the rate. The
-        tangent approximation breaks down at one half (it divides by zero there), so a higher
-        request is held just below. */
-    static constexpr double maxRelativeFrequency = 0.49;
-    /** The lowest: at zero a second-order section has a double pole on the unit circle. */
-    static constexpr double minRelativeFrequency = 1.0e-7;
+    static constexpr double maxRelativeFrequency = filterlaw::maxRelativeFrequency;
+    static constexpr double minRelativeFrequency = filterlaw::minRelativeFrequency;
     static constexpr float minQ = 0.001f;
     static constexpr float maxQ = 1.0e4f;
     static constexpr float maxGainDb = 60.0f;
@@ -63,14 +103,11 @@ public:
     /** Recomputes the coefficients from type, frequency, q and gainDb. The memory is kept. */
     void updateCoefficients() noexcept
     {
-        double f = (double) frequency / (double) sampleRate;
-        if (! (f >= minRelativeFrequency)) // also catches NaN
-            f = minRelativeFrequency;
-        if (f > maxRelativeFrequency)
-            f = maxRelativeFrequency;
+        const double relative = (double) frequency / (double) sampleRate;
 
         if (type == onePoleLowPass)
         {
+            const double f = filterlaw::limitRelative (relative);
             const double e = std::exp (-2.0 * pi * f);
             b0 = 1.0 - e;
             b1 = 0.0;
@@ -80,9 +117,7 @@ public:
             return;
         }
 
-        const double t = 2.0 * f;
-        const double oneMinusT2 = 1.0 - t * t;
-        const double k = t * (0.31583526 + 1.27365776 / oneMinusT2 - 0.0187108 * oneMinusT2);
+        const double k = filterlaw::prewarp (relative);
         const double k2 = k * k;
 
         switch (type)
@@ -203,6 +238,9 @@ public:
         y1 = sy1;
         y2 = sy2;
     }
+
+    /** Whether the memory is exactly zero (a filter at rest gives zeros for zeros). */
+    bool atRest() const noexcept { return x1 == 0.0 && x2 == 0.0 && y1 == 0.0 && y2 == 0.0; }
 
     /** Clears the filter memory (not the coefficients). */
     void clear() noexcept

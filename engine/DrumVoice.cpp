@@ -25,16 +25,15 @@ constexpr float tinyOutput = 1.0e-30f;
 } // namespace
 
 DrumVoice::DrumVoice (int voiceNumber)
-    : sampleAndHold ((std::uint32_t) voiceNumber), noise (0)
+    : sampleAndHold ((std::uint32_t) voiceNumber), noise (0), sampleAndHoldSeed ((std::uint32_t) voiceNumber)
 {
-    toneFilter.type = Biquad::lowPass;
     toneSmoother.type = Biquad::onePoleLowPass;
-    for (Biquad* f : { &toneFilter, &toneSmoother })
-    {
-        f->setQ (0.8f);
-        f->frequency = 4000.0f;
-        f->setSampleRate (48000.0f);
-    }
+    toneFilter.setQ (0.8f);
+    toneFilter.setFrequency (4000.0f);
+    toneFilter.setSampleRate (48000.0f);
+    toneSmoother.setQ (0.8f);
+    toneSmoother.frequency = 4000.0f;
+    toneSmoother.setSampleRate (48000.0f);
 
     setUpEnvelope (sweepEnvelope);
     setUpEnvelope (ampEnvelope);
@@ -111,7 +110,7 @@ void DrumVoice::setParameter (int index, double x) noexcept
         case Decay:
         {
             decay = (float) v;
-            const float s = sampleAndHoldOn ? sampleAndHoldValue : 0.0f;
+            const float s = heldValue();
             // Deliberately the 3500 ms range without clamping and without the LFO term: a change
             // between hits sounds shorter than the same value at the next trigger.
             ampEnvelope.setTime (70.0f + 3500.0f * (std::pow (10.0f, 2.0f * (s * shToDecay + decay)) - 1.0f) / 99.0f);
@@ -192,9 +191,21 @@ void DrumVoice::setParameter (int index, double x) noexcept
     }
 }
 
+float DrumVoice::pitchOf (float sweepTerm, float lfoOut) const noexcept
+{
+    const float u = (float) pitchSum<double> (fixedPitch(), sweepTerm, sweepRange, lfoOut, lfoDepth, heldPitch());
+    return u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f; // NaN gives 0
+}
+
+float DrumVoice::openingAt (float lfoOut) const noexcept
+{
+    const float c = clamp01 (heldValue() * shToFilter + width + lfoOut * lfoToFilter);
+    return (std::pow (10.0f, 3.0f * c) - 1.0f) / 999.0f;
+}
+
 float DrumVoice::triggerDecayTimeMs() const noexcept
 {
-    const float s = sampleAndHoldOn ? sampleAndHoldValue : 0.0f;
+    const float s = heldValue();
     const float b = clamp01 (s * shToDecay + decay + lfoValue * lfoToDecay);
     const float range = mode == 5 ? 4500.0f : 8000.0f;
     return 70.0f + range * (std::pow (10.0f, 2.0f * b) - 1.0f) / 99.0f;
@@ -226,7 +237,7 @@ void DrumVoice::render (float* left, float* right, int count) noexcept
 
     float work[maxRenderSamples];
     const bool click = ! ampEnvelope.attackRamp;
-    const float envelopeRange = mode == 5 ? 2500.0f : 6000.0f;
+    const float range = envelopeRange();
 
     for (int i = 0; i < count; ++i)
     {
@@ -250,13 +261,8 @@ void DrumVoice::render (float* left, float* right, int count) noexcept
         lfoValue = L;
         lfoLampLevel = lfoSmoother.processSample (L);
 
-        const float s = sampleAndHoldOn ? sampleAndHoldValue : 0.0f;
 
-        const double pitch = ((double) tune * 0.8 + 0.2) * 123.0 + (double) notePitch * (double) noteOffset
-                             + (double) pitchBendRange * (double) pitchBend + (double) d * (double) sweepRange
-                             + (double) L * 20.5 * (double) lfoDepth + (double) s * 24.0 * (double) shToPitch;
-        float u = (float) pitch;
-        u = u > 0.0f ? (u < 127.0f ? u : 127.0f) : 0.0f; // NaN gives 0
+        const float u = pitchOf (d, L);
 
         const float e = ampEnvelope.next();
         const float k = clickEnvelope.next();
@@ -314,13 +320,9 @@ void DrumVoice::render (float* left, float* right, int count) noexcept
         if (click)
             F += std::clamp (100.0f * n, -1.0f, 1.0f) * k;
 
-        const float c = clamp01 (s * shToFilter + width + L * lfoToFilter);
-        float J = (std::pow (10.0f, 3.0f * c) - 1.0f) / 999.0f * (std::sqrt (a) * a) * envelopeRange + (1.5f * hz + 80.0f);
-        if (! (J <= 18500.0f))
-            J = 18500.0f;
-        toneFilter.frequency = J;
+        const float J = cutoffOf (openingAt (L), a, range, hz);
+        toneFilter.setFrequency (J);
         toneSmoother.frequency = (float) (1.05 * (double) J);
-        toneFilter.updateCoefficients();
         toneSmoother.updateCoefficients();
 
         const float y = toneSmoother.processSample (toneFilter.processSample (F));
@@ -353,4 +355,25 @@ void DrumVoice::reset() noexcept
     clickEnvelope.value = 0.0f;
     effects.clear();
     outputFilter.clear();
+}
+
+void DrumVoice::restart() noexcept
+{
+    reset();
+    for (HarmonicOscillator* o : { &oscillatorA, &oscillatorB, &lfo })
+        o->previousOutput = 0.0f;
+    for (DecayEnvelope* e : { &sweepEnvelope, &ampEnvelope, &clickEnvelope })
+        e->smoothed = 0.0f;
+    sampleAndHold = NoiseGenerator (sampleAndHoldSeed);
+    noise = NoiseGenerator (0);
+    sampleAndHoldValue = 0.0f;
+    lfoSmoother.clear();
+    effects.reduxHold = 0.0f;
+    delay.clear();
+    feedbackMemory = 0.0f;
+    lfoValue = 0.0f;
+    velocity = 0.0f;
+    noteOffset = 20.0f;
+    activityLevel = 0.0f;
+    lfoLampLevel = 0.0f;
 }

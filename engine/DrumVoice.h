@@ -14,6 +14,7 @@
 #include "engine/Biquad.h"
 #include "engine/ParameterMaths.h"
 #include "engine/StereoDelay.h"
+#include "engine/ToneLowPass.h"
 #include "engine/VoiceEffects.h"
 #include "engine/VoiceMath.h"
 
@@ -49,6 +50,13 @@ public:
     /** Silences the sounding state; settings, generators and delay lines stay. */
     void reset() noexcept;
 
+    /** Everything that sounds back to how construction left it, settings kept: oscillator and
+        LFO phases, the noise and sample-and-hold sequences, envelopes, every filter memory, the
+        reducer and the delay lines. The same triggers afterwards give the same output as a new
+        voice's. Clears the delay lines (about 15 MB at the engine rate): for preparing and
+        resetting playback, not for the render path. */
+    void restart() noexcept;
+
     /** 440 Hz at pitch 69, one octave per 12 semitones (see VoiceMath.h). */
     static float pitchToHz (float pitch) noexcept { return voicemath::pitchToHz (pitch); }
 
@@ -59,6 +67,52 @@ public:
         return noteVelocity * (std::pow (10.0f, 2.0f * velocity) - 1.0f) / 99.0f + (1.0f - noteVelocity) * level;
     }
 
+    /** The pitch law: semitones for a sweep term (-1..1) and an LFO output, limited to 0..127. */
+    float pitchOf (float sweepTerm, float lfoOut) const noexcept;
+
+    /** The pitch law's sum, written once for the plain voice (double) and the lanes: the part
+        fixed for a hit (tune, note, bend), the sweep, the LFO, the held value, in this order. */
+    template <typename T>
+    static T pitchSum (T fixed, T sweepTerm, T range, T lfoOut, T depth, T held) noexcept
+    {
+        return fixed + sweepTerm * range + lfoOut * T (20.5) * depth + held;
+    }
+
+    /** The parts of the pitch that stand still during a hit, in semitones. */
+    double fixedPitch() const noexcept
+    {
+        return ((double) tune * 0.8 + 0.2) * 123.0 + (double) notePitch * (double) noteOffset + (double) pitchBendRange * (double) pitchBend;
+    }
+    double heldPitch() const noexcept { return (double) heldValue() * 24.0 * (double) shToPitch; }
+
+    /** The sample-and-hold value as the destinations see it: 0 while the source is off. */
+    float heldValue() const noexcept { return sampleAndHoldOn ? sampleAndHoldValue : 0.0f; }
+
+    /** The cutoff law's envelope amount, 0 to 1 along a 60 dB curve of the filter control
+        (held value, "Width" and the LFO, limited to 0..1). */
+    float openingAt (float lfoOut) const noexcept;
+
+    /** Hz the envelope opens the tone filter by at full amplitude and opening. */
+    float envelopeRange() const noexcept { return mode == 5 ? 2500.0f : 6000.0f; }
+
+    static constexpr float cutoffCeiling = 18500.0f;
+
+    /** The cutoff law on the tone filters' doubled scale: a floor that follows the pitch plus the
+        opening times a^1.5, held at the ceiling (NaN too). For the plain voice and the lanes. */
+    template <typename T>
+    static T cutoffOf (T opening, T a, T range, T hz) noexcept
+    {
+        using filterlaw::select;
+        using std::sqrt;
+        const T J = opening * (sqrt (a) * a) * range + cutoffFloor (hz);
+        return select (J <= T (cutoffCeiling), J, T (cutoffCeiling));
+    }
+    template <typename T>
+    static T cutoffFloor (T hz) noexcept
+    {
+        return T (1.5f) * hz + T (80.0f);
+    }
+
     /** Amplitude decay time the next trigger sets, ms. */
     float triggerDecayTimeMs() const noexcept;
 
@@ -66,7 +120,7 @@ public:
     HarmonicOscillator oscillatorA;
     HarmonicOscillator oscillatorB;
     HarmonicOscillator lfo;
-    Biquad toneFilter;
+    ToneLowPass toneFilter;
     Biquad toneSmoother;
     DecayEnvelope sweepEnvelope;
     DecayEnvelope ampEnvelope;
@@ -113,4 +167,7 @@ public:
     float activityLevel = 0.0f;
     /** The LFO smoothed for the LFO lamp. */
     float lfoLampLevel = 0.0f;
+
+private:
+    std::uint32_t sampleAndHoldSeed = 1;
 };

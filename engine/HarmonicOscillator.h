@@ -65,11 +65,11 @@ public:
         return (((long long) k) & 1) ? -s : s;
     }
 
-    /** The next sample of the band-limited triangle, then the phase advances. */
-    float nextSample() noexcept
+    /** The band-limited triangle at a phase, before the slew limit. */
+    float harmonicSum (double at) const noexcept
     {
         constexpr double twoPi = 6.28318530717958647692;
-        const double theta = (double) (float) (phase * twoPi);
+        const double theta = (double) (float) (at * twoPi);
         const double nyquist = 0.5 * (double) sampleRate;
         const double f = frequency;
 
@@ -81,6 +81,16 @@ public:
                 break;
             sum += amplitudes[h] * (float) fastSin ((double) h * theta);
         }
+        return sum;
+    }
+
+    /** Whether harmonic h is below half the rate (the sum stops at the first that is not). */
+    bool sounds (int h) const noexcept { return (double) h * (double) frequency < 0.5 * (double) sampleRate; }
+
+    /** The next sample of the band-limited triangle, then the phase advances. */
+    float nextSample() noexcept
+    {
+        float sum = harmonicSum (phase);
 
         phase += phaseIncrement;
         if (phase >= 1.0)

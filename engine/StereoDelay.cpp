@@ -39,12 +39,22 @@ void StereoDelay::setSampleRate (int rate)
     lineLength = maxDelaySeconds * (sampleRate + 1);
     lineLeft.reset (new float[(size_t) lineLength]());
     lineRight.reset (new float[(size_t) lineLength]());
-    writeLeft = writeRight = 0;
     filterLeft.setSampleRate ((float) sampleRate);
     filterRight.setSampleRate ((float) sampleRate);
+    clear();
     // The stored delays may exceed the new line; keep them inside until the owner re-applies them.
     delayLeft = std::clamp (delayLeft, 1, maxDelaySamples());
     delayRight = std::clamp (delayRight, 1, maxDelaySamples());
+}
+
+void StereoDelay::clear() noexcept
+{
+    std::fill (lineLeft.get(), lineLeft.get() + lineLength, 0.0f);
+    std::fill (lineRight.get(), lineRight.get() + lineLength, 0.0f);
+    writeLeft = writeRight = 0;
+    zerosLeft = zerosRight = lineLength;
+    filterLeft.clear();
+    filterRight.clear();
 }
 
 int StereoDelay::timeToSamples (float timeValue) const noexcept
@@ -126,6 +136,7 @@ void StereoDelay::process (const float* in, float* left, float* right, int count
     const int dRight = std::clamp (delayRight, 1, length - 1);
     const float fbL = feedbackLeft, fbR = feedbackRight, wet = mix;
     int wl = writeLeft, wr = writeRight;
+    long long zl = zerosLeft, zr = zerosRight;
 
     for (int i = 0; i < count; ++i)
     {
@@ -139,8 +150,12 @@ void StereoDelay::process (const float* in, float* left, float* right, int count
         const float dl = lineL[rl];
         const float dr = lineR[rr];
 
-        lineL[wl] = filterLeft.processSample (finiteOrZero (fbL * dl + m));
-        lineR[wr] = filterRight.processSample (finiteOrZero (fbR * dr + m));
+        const float intoLeft = filterLeft.processSample (finiteOrZero (fbL * dl + m));
+        const float intoRight = filterRight.processSample (finiteOrZero (fbR * dr + m));
+        lineL[wl] = intoLeft;
+        lineR[wr] = intoRight;
+        zl = intoLeft == 0.0f ? zl + 1 : 0;
+        zr = intoRight == 0.0f ? zr + 1 : 0;
         if (++wl == length)
             wl = 0;
         if (++wr == length)
@@ -151,4 +166,26 @@ void StereoDelay::process (const float* in, float* left, float* right, int count
     }
     writeLeft = wl;
     writeRight = wr;
+    zerosLeft = zl;
+    zerosRight = zr;
+}
+
+bool StereoDelay::isSilent() const noexcept
+{
+    const int length = lineLength;
+    return filterLeft.atRest() && filterRight.atRest() && zerosLeft >= std::clamp (delayLeft, 1, length - 1)
+           && zerosRight >= std::clamp (delayRight, 1, length - 1);
+}
+
+void StereoDelay::skipSilence (int count) noexcept
+{
+    // count is a render run, far shorter than a line.
+    writeLeft += count;
+    writeRight += count;
+    while (writeLeft >= lineLength)
+        writeLeft -= lineLength;
+    while (writeRight >= lineLength)
+        writeRight -= lineLength;
+    zerosLeft += count;
+    zerosRight += count;
 }

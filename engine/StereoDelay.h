@@ -39,8 +39,20 @@ public:
     /** Stores the host tempo and recomputes both delays from the stored time values. */
     void setTempo (float bpm) noexcept;
 
+    /** Empties both lines and the loop filters as setSampleRate leaves them, settings kept.
+        Writes every sample of both lines: not for the render path. */
+    void clear() noexcept;
+
     /** Mono in, stereo out: dry plus echoes on each side. */
     void process (const float* in, float* left, float* right, int count) noexcept;
+
+    /** True while every sample the lines can return is zero and both loop filters are at rest:
+        silent input then leaves exactly silence (the dry zeros) and changes nothing but the write
+        positions, so a caller may skip the run with skipSilence. */
+    bool isSilent() const noexcept;
+
+    /** What process does with count zeros of input while isSilent(), without touching the lines. */
+    void skipSilence (int count) noexcept;
 
     /** Longest delay in samples at the current rate. */
     int maxDelaySamples() const noexcept { return maxDelaySeconds * sampleRate; }
@@ -67,6 +79,9 @@ public:
     float feedbackRight = 0.5f;
     /** "DelayMix": level of the echoes, 0 to 1. */
     float mix = 0.5f;
+    /** How many zeros each line received last, in a row (every sample of a fresh line is zero). */
+    long long zerosLeft = 0;
+    long long zerosRight = 0;
 
 private:
     int timeToSamples (float timeValue) const noexcept;

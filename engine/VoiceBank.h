@@ -67,6 +67,8 @@ public:
 private:
     void publishLamps() noexcept;
     bool canPark (int active) const noexcept;
+    float parkedLampStep (int count, int rate) noexcept;
+    void advanceParked (int count, int active) noexcept;
     void wake() noexcept;
     void renderEffectsAndDelays (void* block, float* left, float* right, int count, int active, bool silentInput) noexcept;
 
@@ -74,16 +76,12 @@ private:
     std::array<std::atomic<float>, numVoices> activity {};
     std::array<std::atomic<float>, numVoices> lfoLamps {};
 
-    // Idle skipping. Once every rendering voice is exactly silent (amplitude and click envelopes
-    // at zero, the sweep settled, a mode whose pitch then stands still), the bank stops
-    // synthesising and only counts samples; the echoes and effect tails still run until they
-    // are exactly zero too. Before anything can change the sound (a trigger, a parameter, the
-    // pitch wheel, a reset, mono/poly), wake() advances phases, LFO and noise in closed form and
-    // replays the last stretch of synthesis silently, so the tone filters hold what they would
-    // have held had nothing been skipped.
+    // Idle skipping (IdleSkipping.cpp): once every rendering voice is exactly silent the bank
+    // only counts samples; wake() brings the voices up to date before anything can change the
+    // sound.
     bool parked = false;
     int parkedVoices = 0;
     long long parkedSamples = 0;
-    // Consecutive zero samples last written into each voice's left and right delay line.
-    std::array<std::array<long long, 2>, numVoices> delayZeroRun {};
+    int lampStepCount = 0;
+    float lampStep = 0.0f;
 };

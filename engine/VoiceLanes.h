@@ -4,17 +4,26 @@
 // operations one for one (no fused multiply-add, no reordering), so a computation written with
 // them gives in each lane the bits the scalar code gives.
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define TARNWICK_VOICE_LANES 1
 #include <emmintrin.h>
 
 namespace lanes
 {
 struct F4
 {
+    F4() = default;
+    F4 (__m128 x) noexcept : v (x) {}
+    explicit F4 (float x) noexcept : v (_mm_set1_ps (x)) {}
     __m128 v;
 };
 
 struct D4
 {
+    D4() = default;
+    D4 (__m128d l, __m128d h) noexcept : lo (l), hi (h) {}
+    /** The same value in every lane, so code written as a template over double runs on lanes. */
+    explicit D4 (double x) noexcept : lo (_mm_set1_pd (x)), hi (_mm_set1_pd (x)) {}
     __m128d lo, hi; // voices 1-2 and 3-4
 };
 
@@ -112,3 +121,4 @@ inline D4 exp2 (D4 x, const double* coefficients, const double* table) noexcept
     return t * p * scale;
 }
 } // namespace lanes
+#endif

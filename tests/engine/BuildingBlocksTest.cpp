@@ -4,6 +4,7 @@
 #include "engine/DecayEnvelope.h"
 #include "engine/HarmonicOscillator.h"
 #include "engine/NoiseGenerator.h"
+#include "engine/ToneLowPass.h"
 #include "helpers/Measure.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,56 @@ std::vector<float> renderOscillator (float hz, int n, float rate = 192000.0f)
     for (auto& s : out)
         s = osc.nextSample();
     return out;
+}
+
+TEST (ToneLowPass, AtAFixedCutoffItIsTheBiquadLowPass)
+{
+    struct Case
+    {
+        float rate, hz, q;
+    };
+    // The voice's range on its doubled scale: the lowest floor, a mid cutoff, the 18500 ceiling.
+    const Case cases[] = { { 384000.0f, 81.0f, 1.6f }, { 384000.0f, 2000.0f, 1.6f }, { 384000.0f, 18500.0f, 1.6f },
+                           { 48000.0f, 1000.0f, 0.707f }, { 48000.0f, 20000.0f, 4.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.hz) + " Hz at " + std::to_string (c.rate));
+        Biquad direct = makeFilter (Biquad::lowPass, c.rate, c.hz, c.q);
+        ToneLowPass svf;
+        svf.setSampleRate (c.rate);
+        svf.setQ (c.q);
+        svf.setFrequency (c.hz);
+        double worst = 0.0, peak = 0.0;
+        for (int n = 0; n < 20000; ++n)
+        {
+            const float x = n == 0 ? 1.0f : (n % 997 == 0 ? -0.5f : 0.0f);
+            const double a = direct.processSample (x), b = svf.processSample (x);
+            worst = std::max (worst, std::fabs (a - b));
+            peak = std::max (peak, std::fabs (a));
+        }
+        EXPECT_LT (worst, 1.0e-6 * std::max (peak, 1.0e-3));
+    }
+}
+
+TEST (ToneLowPass, StaysBoundedWhileItsCutoffJumpsEverySample)
+{
+    // A cutoff alternating between the lowest floor and the ceiling on every sample, and one
+    // switching every 192 samples (a 500 Hz square), with full-scale input.
+    for (int period : { 1, 192 })
+    {
+        SCOPED_TRACE ("period " + std::to_string (period));
+        ToneLowPass f;
+        f.setSampleRate (384000.0f);
+        f.setQ (1.6f);
+        float peak = 0.0f;
+        for (int n = 0; n < 384000; ++n)
+        {
+            f.setFrequency ((n / period) % 2 == 0 ? 81.0f : 18500.0f);
+            const float x = (n / 7) % 2 == 0 ? 1.0f : -1.0f;
+            peak = std::max (peak, std::fabs (f.processSample (x)));
+        }
+        EXPECT_LT (peak, 4.0f);
+    }
 }
 
 TEST (HarmonicOscillator, HarmonicsStopBelowHalfTheRate)

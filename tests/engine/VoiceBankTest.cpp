@@ -52,6 +52,15 @@ std::vector<Scene> scenes()
     return s;
 }
 
+/** Leaves non-zero values where the next call's locals will live, so a read of memory the bank
+    never wrote shows in its output instead of passing as the zero a fresh stack often holds. */
+[[gnu::noinline]] void dirtyTheStack()
+{
+    volatile float junk[16384];
+    for (int i = 0; i < 16384; ++i)
+        junk[i] = 2.0f;
+}
+
 /** Plays the same little pattern on two banks, one through each path, and returns the largest
     difference of their outputs. */
 float pathDifference (const Patch& patch, bool allVoices, double seconds)
@@ -121,8 +130,19 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         { "mode A at the lowest pitch", Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 } }, true },
         { "mode C, click", Patch { { Mode, modeValue (2) }, { Decay, 0.0 }, { ClickMode, 1.0 } }, true },
         { "mode D with a sweep", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { SweepRange, 0.6 }, { SweepSpeed, 0.0 } }, true },
-        { "mode F, LFO to decay and filter",
-          Patch { { Mode, modeValue (5) }, { Decay, 0.1 }, { MatrixLfoDecay, 0.5 }, { MatrixLfoFilter, 0.5 }, { LfoSpeed, 0.7 } }, true },
+        // Mode F is noise alone, which has no closed form: it parks only where its tone filters
+        // forget fast (a high tune), so the wake never has to replay a long stretch of it.
+        { "mode F high, LFO to decay and filter",
+          Patch { { Mode, modeValue (5) }, { Decay, 0.1 }, { MatrixLfoDecay, 0.5 }, { MatrixLfoFilter, 0.5 }, { LfoSpeed, 0.7 }, { Tune, 0.9 } },
+          true },
+        { "mode A at the lowest pitch, echoes and every effect",
+          Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 }, { DelayMix, 0.7 }, { FxFold, 0.3 },
+                  { FxDistort, 0.3 }, { FxHiPass, 0.5 } },
+          true },
+        { "mode D at the lowest pitch, click", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { Tune, 0.0 }, { ClickMode, 1.0 } }, true },
+        // The effects come to rest while the (muted) echoes still ring.
+        { "mode F high in mono, click, muted echoes", Patch { { Mode, modeValue (5) }, { Decay, 0.0 }, { Tune, 0.97 }, { ClickMode, 1.0 },
+                                                              { FxHiPass, 1.0 }, { DelayMix, 0.0 }, { Width, 0.8 } }, false },
         { "mode A, echoes and every effect",
           Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { DelayMix, 0.7 }, { DelayFb, 0.3 }, { FxRedux, 0.4 }, { FxFold, 0.3 },
                   { FxDistort, 0.3 }, { FxHiPass, 0.5 } },
@@ -142,6 +162,7 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         {
             for (int done = 0; done < samples (seconds); done += 64)
             {
+                dirtyTheStack();
                 fast.render (fl.data(), fr.data(), 64, c.poly);
                 reference.renderReference (rl.data(), rr.data(), 64, c.poly);
                 for (size_t i = 0; i < 64; ++i)

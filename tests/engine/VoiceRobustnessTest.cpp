@@ -260,3 +260,35 @@ TEST (VoiceRobustness, ValuesOutsideTheParameterRangeAreHeldToIt)
     clamped.trigger (60, 1.0f);
     EXPECT_EQ (render (v, 8192).left, render (clamped, 8192).left);
 }
+
+TEST (VoiceRobustness, RestartGivesTheOutputOfANewVoice)
+{
+    for (int mode : { 0, 4, 5 })
+    {
+        SCOPED_TRACE ("mode " + std::string (1, (char) ('A' + mode)));
+        Patch p = everythingOn (mode);
+        p.changes.push_back ({ LfoDepth, 0.4 });
+        p.changes.push_back ({ MatrixShPitch, 1.0 });
+        p.changes.push_back ({ ClickMode, 0.0 });
+        DrumVoice played (3), fresh (3);
+        setUp (played, p);
+        setUp (fresh, p);
+        played.trigger (40, 1.0f);
+        render (played, samples (0.3));
+        played.trigger (70, 0.5f);
+        render (played, samples (0.3), 17);
+        played.restart();
+
+        for (DrumVoice* v : { &played, &fresh })
+            v->trigger (60, 0.8f);
+        const auto a = render (played, samples (0.4)), b = render (fresh, samples (0.4));
+        for (DrumVoice* v : { &played, &fresh })
+            v->trigger (48, 1.0f);
+        const auto c = render (played, samples (0.4)), d = render (fresh, samples (0.4));
+        EXPECT_EQ (maxAbsDifference (a.left, b.left), 0.0f);
+        EXPECT_EQ (maxAbsDifference (a.right, b.right), 0.0f);
+        EXPECT_EQ (maxAbsDifference (c.left, d.left), 0.0f);
+        EXPECT_EQ (maxAbsDifference (c.right, d.right), 0.0f);
+        EXPECT_GT (measure::rmsDb (a.left.data(), (int) a.left.size()), -60.0) << "the comparison must hear something";
+    }
+}

@@ -1,0 +1,281 @@
+// Idle skipping of the voice bank. Once every rendering voice is exactly silent (amplitude and
+// click envelopes at zero, the sweep settled, a mode whose pitch then stands still), the bank
+// stops synthesising and only counts samples; the echoes and effect tails still run until they
+// are exactly zero too. Before anything can change the sound (a trigger, a parameter, the pitch
+// wheel, a reset, mono/poly), wake() advances phases, LFO, sweep and noise in closed form and
+// gives the tone filters the memory they would have had (ToneSteadyState.h).
+
+#include "engine/LaneSynthesis.h"
+#include "engine/ToneSteadyState.h"
+#include "engine/VoiceBank.h"
+
+#ifdef TARNWICK_VOICE_LANES
+#include <algorithm>
+#include <cmath>
+
+using namespace voicelanes;
+
+namespace
+{
+/** The noise layer alone (all of mode F's signal) through the tone chain at its floor, from
+    the memory the voices hold; the oscillators' share is added in closed form by the caller. */
+void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chains, const Block& block, int count) noexcept
+{
+    D4 toneS1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; });
+    D4 toneS2 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; });
+    D4 y1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneSmoother.y1; });
+    alignas (16) double a1[L], a2[L], a3[L], b0[L], e[L];
+    alignas (16) float gain[L];
+    for (int i = 0; i < L; ++i)
+    {
+        const tonesteady::Chain& c = chains[i < active ? i : 0];
+        a1[i] = c.svf.a1;
+        a2[i] = c.svf.a2;
+        a3[i] = c.svf.a3;
+        b0[i] = c.smootherB0;
+        e[i] = c.smootherE;
+        gain[i] = v[i]->mode == 5 ? 1.0f : v[i]->noiseGain;
+    }
+    const tonefilter::Coefficients<D4> tc { load (a1), load (a2), load (a3) };
+    const D4 sb0 = load (b0), se = load (e);
+    const F4 g = load (gain);
+    for (int n = 0; n < count; ++n)
+    {
+        const D4 toned = tonefilter::step (toneS1, toneS2, widen (load (block.noise[n]) * g), tc);
+        y1 = sb0 * toned + se * y1;
+    }
+    scatterD (v, active, toneS1, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
+    scatterD (v, active, toneS2, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
+    scatterD (v, active, y1, [] (DrumVoice& dv) -> double& { return dv.toneSmoother.y1; });
+}
+
+/** The affine map of n noise draws, state -> (m state + c) mod 2^31, by repeated squaring. */
+void skipNoise (NoiseGenerator& g, long long n) noexcept
+{
+    std::uint32_t m = (std::uint32_t) g.multiplier, c = (std::uint32_t) g.increment;
+    std::uint32_t totalM = 1, totalC = 0;
+    while (n > 0)
+    {
+        if (n & 1)
+        {
+            totalM = totalM * m;
+            totalC = totalC * m + c;
+        }
+        c = c * m + c;
+        m = m * m;
+        n >>= 1;
+    }
+    g.state = (std::uint32_t) ((std::uint32_t) g.state * totalM + totalC) & 0x7fffffffu;
+}
+
+void advancePhase (double& phase, float increment, long long n) noexcept
+{
+    const double p = phase + (double) n * (double) increment;
+    phase = p - std::floor (p);
+    if (phase >= 1.0)
+        phase -= 1.0;
+}
+
+void decayEnvelope (DecayEnvelope& e, long long n) noexcept
+{
+    if (e.value == 0.0f || n <= 0)
+        return;
+    const double m = std::pow ((double) e.multiplier, (double) (n - 1));
+    float previous = (float) ((double) e.value * m);
+    float value = previous * e.multiplier;
+    if (previous < DecayEnvelope::tinyValue)
+        previous = 0.0f;
+    if (value < DecayEnvelope::tinyValue)
+        value = 0.0f;
+    e.smoothed = previous;
+    e.value = value;
+}
+
+/** How long the tone filters of a silent voice remember: 16 of their time constants (their memory
+    is then below 1e-7 of their signal), at the lowest cutoff the voice can have while silent. */
+long long toneMemorySamples (const DrumVoice& v) noexcept
+{
+    const float u = v.pitchOf (v.sweepUp ? 1.0f : -1.0f, 0.0f);
+    const double J = std::min (DrumVoice::cutoffCeiling, DrumVoice::cutoffFloor (DrumVoice::pitchToHz (u)));
+    return (long long) (16.0 * (double) v.sampleRate * 3.2 / (pi * J)) + 64;
+}
+
+/** The noise that entered a silent voice's tone filters more than this many samples before it
+    wakes is left out (its oscillators' share is exact at any length of silence). */
+constexpr long long noiseWindow = 512;
+
+/** What the noise left out may weigh, relative to the noise layer's level before the filters:
+    the filters' narrow band passes a few percent of it, so the memory is then off by far less
+    than the bank's 1e-4. */
+constexpr double noiseLeftOut = 1.0e-3;
+
+double noiseLevel (const DrumVoice& v) noexcept { return v.mode == 5 ? 1.0 : (double) v.noiseGain; }
+
+/** Whether the noise that entered more than noiseWindow samples ago has faded far enough. */
+bool noiseFadesInWindow (const DrumVoice& v) noexcept
+{
+    const long long memory = toneMemorySamples (v);
+    if (memory <= noiseWindow)
+        return true;
+    // The memory falls by e^-16 over `memory` samples.
+    return noiseLevel (v) * std::exp (-16.0 * (double) noiseWindow / (double) (memory - 64)) <= noiseLeftOut;
+}
+} // namespace
+
+float VoiceBank::parkedLampStep (int count, int rate) noexcept
+{
+    // The step of a one-pole of the lamp's 15 Hz over a run, kept for the last run length (the
+    // processor renders runs of one length, and the exponential is the dearest part of a parked block).
+    if (count != lampStepCount)
+    {
+        lampStepCount = count;
+        lampStep = 1.0f - std::exp (-6.2831853f * 15.0f * (float) count / (float) rate);
+    }
+    return lampStep;
+}
+
+bool VoiceBank::canPark (int active) const noexcept
+{
+    const DrumVoice& d = voices[0];
+    // Modes whose pitch stands still once the amplitude is zero (B and E modulate their
+    // carrier with oscillator output, which keeps moving).
+    if (! (d.mode == 0 || d.mode == 2 || d.mode == 3 || d.mode == 5) || d.lfoDepth != 0.0f)
+        return false;
+    for (int i = 0; i < active; ++i)
+    {
+        const DrumVoice& v = voices[(size_t) i];
+        if (v.ampEnvelope.value != 0.0f || v.ampEnvelope.smoothed != 0.0f || v.clickEnvelope.value != 0.0f
+            || v.clickEnvelope.smoothed != 0.0f || ! v.outputFilter.atRest())
+            return false;
+        if (d.sweepRange != 0.0f && (v.sweepEnvelope.value != 0.0f || v.sweepEnvelope.smoothed != 0.0f))
+            return false;
+        if (! noiseFadesInWindow (v))
+            return false;
+    }
+    return true;
+}
+
+void VoiceBank::wake() noexcept
+{
+    if (! parked)
+        return;
+    parked = false;
+    const int active = parkedVoices;
+    const long long skipped = parkedSamples;
+    parkedSamples = 0;
+    if (skipped <= 0)
+        return;
+
+    // The tone filters' memory at the wake is the oscillators' steady state in closed form plus
+    // the noise of the last `window` samples run through them. When the whole silence fits the
+    // window, the memory the voice was parked with fades through the same run (less its own
+    // steady state, which the closed form replaces), so nothing is left out at all.
+    const long long window = std::min (skipped, noiseWindow);
+    tonesteady::Chain chains[L];
+    tonesteady::State atWake[L];
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& v = voices[(size_t) i];
+        // The frequencies the synthesis sets on every silent sample (the same arithmetic).
+        const float w = v.sweepEnvelope.smoothed;
+        const float u = v.pitchOf (v.sweepUp ? 1.0f - w : -(1.0f - w), 0.0f);
+        const float hz = DrumVoice::pitchToHz (u);
+        HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
+        double weights[2] = { 1.0, 1.0 };
+        switch (v.mode)
+        {
+            case 0:
+                v.oscillatorA.setFrequency (hz);
+                oscillators[0] = &v.oscillatorA;
+                break;
+            case 2:
+                v.oscillatorA.setFrequency (hz);
+                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
+                oscillators[0] = &v.oscillatorA;
+                oscillators[1] = &v.oscillatorB;
+                weights[0] = 0.5;
+                break;
+            case 3:
+                v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
+                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
+                oscillators[0] = &v.oscillatorA;
+                oscillators[1] = &v.oscillatorB;
+                break;
+            default: break; // mode F: noise alone, the oscillators stand still
+        }
+        // The amplitude is zero: the cutoff is its floor alone.
+        const float J = DrumVoice::cutoffOf (0.0f, 0.0f, v.envelopeRange(), hz);
+        const tonesteady::Chain& chain = chains[i] = tonesteady::chainAt (v.toneFilter, v.toneSmoother.sampleRate, J);
+
+        tonesteady::State parkedSteady;
+        for (int o = 0; o < 2; ++o)
+            if (oscillators[o] != nullptr)
+            {
+                HarmonicOscillator& osc = *oscillators[o];
+                if (skipped <= noiseWindow)
+                    tonesteady::addOscillator (parkedSteady, chain, osc, osc.phase, weights[o]);
+                double last = osc.phase;
+                advancePhase (last, osc.phaseIncrement, skipped - 1);
+                osc.previousOutput = osc.harmonicSum (last); // the slew limit never acts on a steady tone
+                advancePhase (osc.phase, osc.phaseIncrement, skipped);
+                tonesteady::addOscillator (atWake[i], chain, osc, osc.phase, weights[o]);
+            }
+
+        tonesteady::State start;
+        if (skipped <= noiseWindow)
+            start = tonesteady::State { v.toneFilter.s1, v.toneFilter.s2, v.toneSmoother.y1 } - parkedSteady;
+        v.toneFilter.s1 = start.s1;
+        v.toneFilter.s2 = start.s2;
+        v.toneSmoother.clear();
+        v.toneSmoother.y1 = start.y1;
+        skipNoise (v.noise, skipped - window);
+
+        // The LFO and the sweep envelope over the whole silence, in closed form; the LFO value
+        // is the one of the last silent sample, as the synthesis leaves it.
+        double last = v.lfo.phase;
+        advancePhase (last, v.lfo.phaseIncrement, skipped - 1);
+        v.lfoValue = v.lfoTriangle ? (float) (2.0 * (last < 0.5 ? 2.0 * last : 2.0 - 2.0 * last) - 1.0) : (last < 0.5 ? -1.0f : 1.0f);
+        advancePhase (v.lfo.phase, v.lfo.phaseIncrement, skipped);
+        decayEnvelope (v.sweepEnvelope, skipped);
+    }
+
+    DrumVoice* v[L];
+    for (int i = 0; i < L; ++i)
+        v[i] = &voices[(size_t) (i < active ? i : 0)];
+    Block block;
+    for (long long done = 0; done < window;)
+    {
+        const int chunk = (int) std::min<long long> (maxRenderSamples, window - done);
+        prepareNoise (v, active, block, chunk);
+        replayNoise (v, active, chains, block, chunk);
+        done += chunk;
+    }
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& d = voices[(size_t) i];
+        d.toneFilter.s1 += atWake[i].s1;
+        d.toneFilter.s2 += atWake[i].s2;
+        d.toneSmoother.y1 += atWake[i].y1;
+    }
+}
+
+void VoiceBank::advanceParked (int count, int active) noexcept
+{
+    parkedSamples += count;
+    // The LFO lamp keeps moving while nothing is synthesised: the LFO sampled once per block
+    // through a one-pole of about the lamp's 15 Hz (a display, not the sound).
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& d = voices[(size_t) i];
+        double p = d.lfo.phase;
+        advancePhase (p, d.lfo.phaseIncrement, parkedSamples);
+        const float lfo = d.lfoTriangle ? (float) (2.0 * (p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p) - 1.0) : (p < 0.5 ? -1.0f : 1.0f);
+        d.lfoLampLevel += (lfo - d.lfoLampLevel) * parkedLampStep (count, d.sampleRate);
+    }
+}
+#else
+// Without SSE2 the bank renders through the reference voices and never skips.
+bool VoiceBank::canPark (int) const noexcept { return false; }
+void VoiceBank::wake() noexcept {}
+void VoiceBank::advanceParked (int, int) noexcept {}
+#endif

@@ -1,0 +1,361 @@
+#pragma once
+// The building blocks in four lanes, one voice per lane: the oscillator, the envelope, the
+// biquad and the one-pole, and the few functions the synthesis and the effects need in lanes
+// (pitch to frequency, the one-pole's exponential, the folder's sine, the distortion's tanh).
+// Where a block's output steers a phase (oscillators, pitch, envelopes, tone filters) it repeats
+// the plain block's arithmetic operation for operation, so it gives the same bits; elsewhere it
+// uses its own approximations, whose error of about 1e-7 stays 1e-7.
+//
+// The sounding state still lives in the DrumVoice objects; gather and scatter move it in and
+// out of lanes around a run.
+
+#include "engine/DrumVoice.h"
+#include "engine/VoiceLanes.h"
+
+#ifdef TARNWICK_VOICE_LANES
+#include <cstring>
+#include <type_traits>
+
+namespace voicelanes
+{
+using namespace lanes;
+
+constexpr int L = 4;
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 6.28318530717958647692;
+
+/** One field of each voice into lanes (lanes load from an aligned array of their scalars). */
+template <typename Get>
+auto gather (DrumVoice* const* v, Get get) noexcept
+{
+    using Scalar = std::remove_reference_t<decltype (get (*v[0]))>;
+    alignas (16) Scalar t[L] { get (*v[0]), get (*v[1]), get (*v[2]), get (*v[3]) };
+    return load (t);
+}
+
+/** ... and back, for the first `active` voices only (mono leaves voices 2 to 4 untouched). */
+template <typename Lanes, typename Get>
+void scatter (DrumVoice* const* v, int active, Lanes x, Get get) noexcept
+{
+    using Scalar = std::remove_reference_t<decltype (get (*v[0]))>;
+    alignas (16) Scalar t[L];
+    store (t, x);
+    for (int i = 0; i < active; ++i)
+        get (*v[i]) = t[i];
+}
+
+template <typename Get>
+F4 gatherF (DrumVoice* const* v, Get get) noexcept { return gather (v, get); }
+template <typename Get>
+D4 gatherD (DrumVoice* const* v, Get get) noexcept { return gather (v, get); }
+template <typename Get>
+void scatterF (DrumVoice* const* v, int active, F4 x, Get get) noexcept { scatter (v, active, x, get); }
+template <typename Get>
+void scatterD (DrumVoice* const* v, int active, D4 x, Get get) noexcept { scatter (v, active, x, get); }
+
+/** Direct form I in double precision, state per lane, coefficients shared or per lane. */
+struct BiquadLanes
+{
+    D4 b0, b1, b2, a1, a2;
+    D4 x1, x2, y1, y2;
+
+    void loadState (DrumVoice* const* v, Biquad DrumVoice::*member) noexcept
+    {
+        x1 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).x1; });
+        x2 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).x2; });
+        y1 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).y1; });
+        y2 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).y2; });
+    }
+
+    void storeState (DrumVoice* const* v, int active, Biquad DrumVoice::*member) const noexcept
+    {
+        scatterD (v, active, x1, [member] (DrumVoice& d) -> double& { return (d.*member).x1; });
+        scatterD (v, active, x2, [member] (DrumVoice& d) -> double& { return (d.*member).x2; });
+        scatterD (v, active, y1, [member] (DrumVoice& d) -> double& { return (d.*member).y1; });
+        scatterD (v, active, y2, [member] (DrumVoice& d) -> double& { return (d.*member).y2; });
+    }
+
+    void setCoefficients (const Biquad& f) noexcept
+    {
+        b0 = d4 (f.b0);
+        b1 = d4 (f.b1);
+        b2 = d4 (f.b2);
+        a1 = d4 (f.a1);
+        a2 = d4 (f.a2);
+    }
+
+    /** Biquad::processSample, lane by lane. */
+    F4 process (F4 x) noexcept
+    {
+        const D4 in = widen (x);
+        D4 y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        y = select (abs (y) < d4 (Biquad::tinyState), d4 (0.0), y);
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        return narrow (y);
+    }
+};
+
+/** Effects filters live inside VoiceEffects; the same helpers reach them through a getter. */
+template <typename GetFilter>
+void loadFilterState (BiquadLanes& f, DrumVoice* const* v, GetFilter get) noexcept
+{
+    f.x1 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).x1; });
+    f.x2 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).x2; });
+    f.y1 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).y1; });
+    f.y2 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).y2; });
+}
+
+template <typename GetFilter>
+void storeFilterState (const BiquadLanes& f, DrumVoice* const* v, int active, GetFilter get) noexcept
+{
+    scatterD (v, active, f.x1, [&] (DrumVoice& d) -> double& { return get (d).x1; });
+    scatterD (v, active, f.x2, [&] (DrumVoice& d) -> double& { return get (d).x2; });
+    scatterD (v, active, f.y1, [&] (DrumVoice& d) -> double& { return get (d).y1; });
+    scatterD (v, active, f.y2, [&] (DrumVoice& d) -> double& { return get (d).y2; });
+}
+
+/** HarmonicOscillator, lane by lane: setFrequency then nextSample. */
+struct OscillatorLanes
+{
+    D4 phase;
+    F4 previousOutput, frequency, phaseIncrement;
+    // Shared.
+    F4 halfRate, invSampleRate;
+    D4 nyquist;
+    float amplitudes[HarmonicOscillator::numHarmonics + 1];
+
+    void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member) noexcept
+    {
+        phase = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
+        previousOutput = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
+        frequency = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).frequency; });
+        phaseIncrement = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).phaseIncrement; });
+        const HarmonicOscillator& o = (*v[0]).*member;
+        halfRate = f4 (0.5f * o.sampleRate);
+        invSampleRate = f4 (o.invSampleRate);
+        nyquist = d4 (0.5 * (double) o.sampleRate);
+        std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
+    }
+
+    void store (DrumVoice* const* v, int active, HarmonicOscillator DrumVoice::*member) const noexcept
+    {
+        scatterD (v, active, phase, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
+        scatterF (v, active, previousOutput, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
+        scatterF (v, active, frequency, [member] (DrumVoice& d) -> float& { return (d.*member).frequency; });
+        scatterF (v, active, phaseIncrement, [member] (DrumVoice& d) -> float& { return (d.*member).phaseIncrement; });
+    }
+
+    void setFrequency (F4 hz) noexcept
+    {
+        hz = hz & (hz > f4 (0.0f));
+        hz = select (hz >= halfRate, halfRate, hz);
+        phaseIncrement = hz * invSampleRate;
+        frequency = hz;
+    }
+
+    /** The same polynomial sine evaluated in float lanes, four voices per instruction. Within
+        about 3e-7 of nextSample; usable wherever the output does not steer a phase (modes A, C
+        and D), since there the difference never accumulates. */
+    TARNWICK_ALWAYS_INLINE F4 nextSampleFloat() noexcept
+    {
+        const F4 thetaF = narrow (phase * d4 (twoPi));
+        return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept
+        {
+            const F4 x = f4 ((float) h) * thetaF;
+            const __m128i k = _mm_cvttps_epi32 ((x * f4 ((float) (1.0 / pi)) + f4 (0.5f)).v);
+            const F4 kf { _mm_cvtepi32_ps (k) };
+            const F4 r = (x - kf * f4 (3.140625f)) - kf * f4 (9.67653589793e-4f);
+            const F4 r2 = r * r;
+            const F4 sv = r * (f4 (0.9996919862959676f) + r2 * (f4 (-0.1652891139701474f) + r2 * f4 (0.0073524681968701175f)));
+            const __m128i sign = _mm_slli_epi32 (k, 31);
+            return F4 { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
+        }));
+    }
+
+    /** The harmonics below half the rate, each from sine (h), summed in the plain order. */
+    template <typename Sine>
+    TARNWICK_ALWAYS_INLINE F4 harmonicSum (Sine sine) const noexcept
+    {
+        const D4 f = widen (frequency);
+        F4 sum = f4 (0.0f);
+        for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
+        {
+            const F4 below = narrowMask (d4 ((double) h) * f < nyquist);
+            if (bits (below) == 0)
+                break; // every lane has reached half the rate
+            sum = sum + ((f4 (amplitudes[h]) * sine (h)) & below);
+        }
+        return sum;
+    }
+
+    /** Both sine paths end alike: advance the phase, then the slew limit against the last output. */
+    TARNWICK_ALWAYS_INLINE F4 advanceAndLimit (F4 sum) noexcept
+    {
+        phase = phase + widen (phaseIncrement);
+        phase = select (phase >= d4 (1.0), phase - d4 (1.0), phase);
+
+        const F4 m = f4 (0.001f) * frequency;
+        const F4 up = previousOutput + m, down = previousOutput - m;
+        sum = select (sum > up, up, select (sum < down, down, sum));
+        previousOutput = sum;
+        return sum;
+    }
+
+    TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
+    {
+        const D4 theta = widen (narrow (phase * d4 (twoPi)));
+        return advanceAndLimit (harmonicSum ([theta] (int h) noexcept
+        {
+            // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
+            const D4 x = d4 ((double) h) * theta;
+            const D4 y = x * d4 (1.0 / pi) + d4 (0.5);
+            const __m128i kLo = _mm_cvttpd_epi32 (y.lo), kHi = _mm_cvttpd_epi32 (y.hi);
+            const D4 kd { _mm_cvtepi32_pd (kLo), _mm_cvtepi32_pd (kHi) };
+            const D4 r = x - kd * d4 (pi);
+            const D4 r2 = r * r;
+            const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
+            // The parity of k into the sign bit: shifting left by 31 keeps only bit 0.
+            const __m128i sign = _mm_slli_epi32 (_mm_unpacklo_epi64 (kLo, kHi), 31);
+            return F4 { _mm_xor_ps (narrow (s).v, _mm_castsi128_ps (sign)) };
+        }));
+    }
+};
+
+/** DecayEnvelope::next, lane by lane. */
+struct EnvelopeLanes
+{
+    F4 value, smoothed, multiplier;
+    bool attackRamp = false;
+
+    void load (DrumVoice* const* v, DecayEnvelope DrumVoice::*member) noexcept
+    {
+        value = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).value; });
+        smoothed = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).smoothed; });
+        multiplier = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).multiplier; });
+        attackRamp = ((*v[0]).*member).attackRamp;
+    }
+
+    void store (DrumVoice* const* v, int active, DecayEnvelope DrumVoice::*member) const noexcept
+    {
+        scatterF (v, active, value, [member] (DrumVoice& d) -> float& { return (d.*member).value; });
+        scatterF (v, active, smoothed, [member] (DrumVoice& d) -> float& { return (d.*member).smoothed; });
+    }
+
+    F4 next() noexcept
+    {
+        const F4 c = value;
+        F4 s = c;
+        if (attackRamp)
+        {
+            F4 ramp = narrow (widen (smoothed) * d4 (1.002) + d4 (0.002));
+            ramp = select (ramp > c, c, ramp);
+            s = select (c > smoothed, ramp, c);
+        }
+        smoothed = s;
+        const F4 v = c * multiplier;
+        value = select (v < f4 (DecayEnvelope::tinyValue), f4 (0.0f), v);
+        return s;
+    }
+};
+
+inline F4 pitchToHz (F4 pitch) noexcept
+{
+    return narrow (d4 (440.0) * lanes::exp2 ((widen (pitch) - d4 (69.0)) / d4 (12.0), voicemath::exp2Coefficients, voicemath::exp2Table));
+}
+
+inline F4 clamp01 (F4 x) noexcept
+{
+    return select (x > f4 (0.0f), select (x < f4 (1.0f), x, f4 (1.0f)), f4 (0.0f));
+}
+
+/** e^x for the one-pole coefficient, x in -3.1..0: Taylor to degree 10 at x/8, squared three
+    times; within 1e-11 relative of the library's exp (it only shapes a filter, where a last-bit
+    difference stays a last-bit difference). */
+inline D4 expApprox (D4 x) noexcept
+{
+    const D4 z = x * d4 (0.125);
+    D4 p = d4 (2.755731922398589e-07);
+    p = p * z + d4 (2.755731922398589e-06);
+    p = p * z + d4 (2.48015873015873e-05);
+    p = p * z + d4 (0.0001984126984126984);
+    p = p * z + d4 (0.001388888888888889);
+    p = p * z + d4 (0.008333333333333333);
+    p = p * z + d4 (0.041666666666666664);
+    p = p * z + d4 (0.16666666666666666);
+    p = p * z + d4 (0.5);
+    p = p * z + d4 (1.0);
+    p = p * z + d4 (1.0);
+    p = p * p;
+    p = p * p;
+    return p * p;
+}
+
+/** sin of floats in float lanes: reduction by a three-part pi (exact for the folder's arguments,
+    |x| below 1e4), Taylor to r^11 on [-pi/2, pi/2]: within 1.2e-7 of the library's sine. */
+inline F4 sinFloat (F4 x) noexcept
+{
+    const __m128i k = _mm_cvtps_epi32 ((x * f4 ((float) (1.0 / pi))).v); // nearest
+    const F4 kf { _mm_cvtepi32_ps (k) };
+    const F4 r = ((x - kf * f4 (3.140625f)) - kf * f4 (9.67025756835937500e-4f)) - kf * f4 (6.27711415290832519531e-7f);
+    const F4 r2 = r * r;
+    F4 p = f4 (-2.5052108385441720e-8f);
+    p = p * r2 + f4 (2.7557319223985893e-6f);
+    p = p * r2 + f4 (-1.9841269841269841e-4f);
+    p = p * r2 + f4 (8.3333333333333333e-3f);
+    p = p * r2 + f4 (-1.6666666666666667e-1f);
+    const F4 sv = r + r * r2 * p;
+    const __m128i sign = _mm_slli_epi32 (k, 31);
+    return { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
+}
+
+/** tanh of floats in float lanes, as 1 - 2 / (e^2x + 1): within 2e-7 (absolute) of the library's. */
+inline F4 tanhFloat (F4 x) noexcept
+{
+    x = max (min (x, f4 (9.0f)), f4 (-9.0f));
+    const F4 y = x * f4 (2.8853900817779268f); // 2x log2(e)
+    const __m128i n = _mm_cvtps_epi32 (y.v);
+    const F4 f = y - F4 { _mm_cvtepi32_ps (n) }; // |f| <= 0.5
+    F4 p = f4 (1.5403530393381609e-4f);
+    p = p * f + f4 (1.3333558146428443e-3f);
+    p = p * f + f4 (9.6181291076284772e-3f);
+    p = p * f + f4 (5.5504108664821580e-2f);
+    p = p * f + f4 (2.4022650695910071e-1f);
+    p = p * f + f4 (6.9314718055994531e-1f);
+    p = p * f + f4 (1.0f);
+    const F4 scale { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23)) };
+    const F4 e = p * scale;
+    return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
+}
+
+/** The tone low-pass's coefficients at J (on the doubled scale), as ToneLowPass::setFrequency. */
+inline tonefilter::Coefficients<D4> toneCoefficients (F4 J, D4 toneRate, D4 damping) noexcept
+{
+    return tonefilter::design (filterlaw::prewarp (widen (J) / toneRate), damping);
+}
+
+/** ... and of the one-pole at 1.05 J: b0 = 1 - e, a1 = -e. */
+inline void smootherCoefficients (F4 J, D4 smootherRate, D4& b0, D4& e) noexcept
+{
+    const D4 f = filterlaw::limitRelative (widen (narrow (d4 (1.05) * widen (J))) / smootherRate);
+    e = expApprox (d4 (-2.0 * pi) * f);
+    b0 = d4 (1.0) - e;
+}
+
+/** The one-pole as Biquad::processSample computes it with b1 = b2 = a2 = 0 and a1 = -e: the
+    zero terms add nothing, so b0 x + e y1 gives the same number. */
+inline F4 smootherProcess (BiquadLanes& f, D4 b0, D4 e, F4 x) noexcept
+{
+    const D4 in = widen (x);
+    D4 y = b0 * in + e * f.y1;
+    y = select (abs (y) < d4 (Biquad::tinyState), d4 (0.0), y);
+    f.x2 = f.x1;
+    f.x1 = in;
+    f.y2 = f.y1;
+    f.y1 = y;
+    return narrow (y);
+}
+} // namespace voicelanes
+#endif

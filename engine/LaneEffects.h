@@ -1,0 +1,17 @@
+#pragma once
+// The effects chain and the output gain in four lanes, in place on a synthesised work block:
+// high-pass, fold, distortion, reducer, shelves, as VoiceEffects::process runs them per voice.
+
+#include "engine/LaneSynthesis.h"
+
+#ifdef TARNWICK_VOICE_LANES
+namespace voicelanes
+{
+/** VoiceEffects::process and the output gain of the first `active` voices, on block.work. */
+void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+
+/** What the chain does to a run of silence while its filters are at rest and nothing is held:
+    only the reducers' phases move. */
+void advanceResting (DrumVoice* const* v, int active, int count) noexcept;
+} // namespace voicelanes
+#endif
