@@ -37,8 +37,18 @@ public:
     void noteOff (int note) noexcept;
     void triggerNote (int note, float velocity) noexcept;
 
-    /** Advances by one render chunk of `numSamples` internal samples. */
+    /** Advances by one render chunk of `numSamples` internal samples: startChunk() then
+        countDown (numSamples). */
     void process (int numSamples) noexcept;
+
+    /** What happens at the start of a chunk: the queued notes play, or a due step plays. */
+    void startChunk() noexcept;
+
+    /** The step countdown runs on by `numSamples` internal samples (never below 0), while active. */
+    void countDown (int numSamples) noexcept;
+
+    /** Forgets every held or queued note and stops the arpeggio (All Notes Off, a host stop). */
+    void releaseAll() noexcept;
 
     void setSpeed (float v) noexcept;
     void setSync (bool shouldSync) noexcept;

@@ -25,7 +25,7 @@ constexpr float tinyOutput = 1.0e-30f;
 } // namespace
 
 DrumVoice::DrumVoice (int voiceNumber)
-    : sampleAndHold ((std::uint32_t) voiceNumber), noise (0)
+    : sampleAndHoldSeed ((std::uint32_t) voiceNumber), sampleAndHold (sampleAndHoldSeed), noise (0)
 {
     toneFilter.type = Biquad::lowPass;
     toneSmoother.type = Biquad::onePoleLowPass;
@@ -353,4 +353,23 @@ void DrumVoice::reset() noexcept
     clickEnvelope.value = 0.0f;
     effects.clear();
     outputFilter.clear();
+}
+
+void DrumVoice::restart() noexcept
+{
+    reset();
+    for (HarmonicOscillator* o : { &oscillatorA, &oscillatorB, &lfo })
+        o->previousOutput = 0.0f;
+    for (DecayEnvelope* e : { &sweepEnvelope, &ampEnvelope, &clickEnvelope })
+        e->smoothed = 0.0f;
+    sampleAndHold = NoiseGenerator (sampleAndHoldSeed);
+    sampleAndHoldValue = 0.0f;
+    noise = NoiseGenerator (0);
+    lfoSmoother.clear();
+    effects.reduxHold = 0.0f;
+    delay.clear();
+    feedbackMemory = 0.0f;
+    lfoValue = 0.0f;
+    activityLevel = 0.0f;
+    lfoLampLevel = 0.0f;
 }

@@ -49,6 +49,10 @@ public:
     /** Silences the sounding state; settings, generators and delay lines stay. */
     void reset() noexcept;
 
+    /** Back to the state of construction but for the settings: silent, the echoes cleared, the
+        noise and sample-and-hold sources reseeded, every phase at 0. */
+    void restart() noexcept;
+
     /** 440 Hz at pitch 69, one octave per 12 semitones (see VoiceMath.h). */
     static float pitchToHz (float pitch) noexcept { return voicemath::pitchToHz (pitch); }
 
@@ -71,6 +75,7 @@ public:
     DecayEnvelope sweepEnvelope;
     DecayEnvelope ampEnvelope;
     DecayEnvelope clickEnvelope;
+    std::uint32_t sampleAndHoldSeed = 1;
     NoiseGenerator sampleAndHold;
     float sampleAndHoldValue = 0.0f;
     bool sampleAndHoldOn = false;

@@ -47,6 +47,21 @@ void StereoDelay::setSampleRate (int rate)
     delayRight = std::clamp (delayRight, 1, maxDelaySamples());
 }
 
+void StereoDelay::clear() noexcept
+{
+    filterLeft.clear();
+    filterRight.clear();
+    writeLeft = writeRight = 0;
+    // From write position 0 the reads run from lineLength - delay onwards.
+    const auto clearTail = [this] (float* line, int delay)
+    {
+        const int readable = std::clamp (delay, 1, lineLength - 1) + 1;
+        std::fill (line + lineLength - readable, line + lineLength, 0.0f);
+    };
+    clearTail (lineLeft.get(), delayLeft);
+    clearTail (lineRight.get(), delayRight);
+}
+
 int StereoDelay::timeToSamples (float timeValue) const noexcept
 {
     double samples;

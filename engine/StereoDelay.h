@@ -39,6 +39,11 @@ public:
     /** Stores the host tempo and recomputes both delays from the stored time values. */
     void setTempo (float bpm) noexcept;
 
+    /** Silences the echoes without allocating: the filters clear, the write positions return to
+        the start and the stretch of each line the current delays read is zeroed (a line stretch
+        beyond the current delay keeps what it held). */
+    void clear() noexcept;
+
     /** Mono in, stereo out: dry plus echoes on each side. */
     void process (const float* in, float* left, float* right, int count) noexcept;
 
