@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -113,7 +114,10 @@ void TarnwickAudioProcessor::parameterValueChanged (int parameterIndex, float ne
 {
     if (parameterIndex < 0 || parameterIndex >= tarnwick::numParameters)
         return;
-    const bool alreadyPlaying = parameterIndex == publishingIndex;
+    // The call publishLearntValues makes must not hand its value back to the audio thread, which
+    // may have played a newer one since; a change from another thread meanwhile still must.
+    const bool alreadyPlaying = publishingIndex.load (std::memory_order_relaxed) == parameterIndex
+                                && publishingThread.load (std::memory_order_relaxed) == std::this_thread::get_id();
 
     // The voices hear exactly the value the parameter keeps (snapped to its 0.0001 step), so a
     // project reopened from its saved values sounds the same as the live session did.
@@ -168,6 +172,12 @@ void TarnwickAudioProcessor::applyPendingChanges() noexcept
 
     if (voiceResetRequested.exchange (false, std::memory_order_acq_rel))
         voices.reset();
+}
+
+void TarnwickAudioProcessor::applyHostReset() noexcept
+{
+    // Only at a block start: the restart empties the converters, which a slice must not see
+    // between working out what they need and pulling it.
     if (hostResetRequested.exchange (false, std::memory_order_acq_rel))
         restartPlaying();
 }
@@ -294,11 +304,12 @@ void TarnwickAudioProcessor::publishLearntValues()
             continue;
         // The audio thread already plays this value (or a newer one): the listener must not hand
         // it back over a newer controller value.
-        publishingIndex = index;
+        publishingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+        publishingIndex.store (index, std::memory_order_relaxed);
         parameter.beginChangeGesture();
         parameter.setValueNotifyingHost (value);
         parameter.endChangeGesture();
-        publishingIndex = -1;
+        publishingIndex.store (-1, std::memory_order_relaxed);
     }
 }
 
@@ -424,6 +435,7 @@ void TarnwickAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const int channels = buffer.getNumChannels();
 
     applyPendingChanges();
+    applyHostReset();
     handleTempo();
 
     float* left = channels > 0 && n > 0 ? buffer.getWritePointer (0) : nullptr;
@@ -454,6 +466,7 @@ void TarnwickAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     // held note goes now, and note-ons start nothing. The pitch wheel and channel-mode messages
     // keep their state for when processing resumes.
     applyPendingChanges();
+    applyHostReset();
     arpeggiator.releaseAll();
     for (const auto metadata : midi)
     {

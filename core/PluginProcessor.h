@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 class TarnwickAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorParameter::Listener,
@@ -106,6 +107,7 @@ public:
 private:
     void dispatchParameter (int index, float x) noexcept;   // audio thread (or the constructor)
     void applyPendingChanges() noexcept;                    // audio thread
+    void applyHostReset() noexcept;                         // audio thread, at a block start
     void markAllParametersDirty() noexcept;
     void handleTempo();
     void handleEvent (const juce::MidiMessage& message) noexcept;
@@ -150,7 +152,9 @@ private:
     // Learnt controllers to the message thread: the latest value per parameter and a dirty bit.
     std::array<std::atomic<float>, tarnwick::numParameters> learntValues;
     std::atomic<std::uint64_t> learntDirty { 0 };
-    int publishingIndex = -1;   // message thread: the parameter publishLearntValues is setting
+    // The parameter publishLearntValues is setting, and on which thread.
+    std::atomic<int> publishingIndex { -1 };
+    std::atomic<std::thread::id> publishingThread {};
 
     // The delay keeps its last time value above 0 (a value of exactly 0 leaves it alone); the editor
     // text mirrors that here, from any thread, without reading the voices.
