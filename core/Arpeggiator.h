@@ -1,7 +1,8 @@
 #pragma once
 // The held-note list, the voice rotation and the arpeggiator. Notes are one-shot drum hits:
-// with the arpeggiator off the list is a queue of the block's note-ons, played at the next chunk;
-// with it on the list is the set of held keys, stepped through in arrival order.
+// with the arpeggiator off the list is a queue of note-ons, played when the next chunk starts
+// (the processor starts one at every note-on); with it on the list is the set of held keys,
+// stepped through in arrival order.
 //
 // Threads. Every method runs on the audio thread: note events and process() from processBlock,
 // the settings from the processor's parameter hand-off, which applies them on the audio thread

@@ -235,7 +235,11 @@ void TarnwickAudioProcessor::handleEvent (const juce::MidiMessage& message) noex
         // A hit is one-shot: its chunk starts here, so it sounds even when its note-off follows
         // at the same sample (and an arpeggio's first step plays before that note-off).
         if (soundOffFadeRemaining > 0)
-            restartPlaying();
+        {
+            // A note during All Sound Off's fade: the fade ends now, so the note is heard.
+            voices.restart();
+            soundOffFadeRemaining = 0;
+        }
         arpeggiator.noteOn (message.getNoteNumber(), static_cast<float> (message.getVelocity()) / 127.0f);
         startChunk();
     }

@@ -113,9 +113,11 @@ TEST (Stopping, AllSoundOffFadesVoicesAndEchoesOutWithin5msWithoutAClick)
         // A cut would step by the whole level at once; the fade steps no more than the sound does.
         EXPECT_LE (largestStep (out, at, at + fiveMs), 1.05f * largestStep (out, at - fiveMs, at));
 
-        // The next note plays as usual.
+        // The next note plays as usual, and so does one that comes while the fade still runs.
         const auto next = render (p, 0.2, { { 1000, on (40) } });
         EXPECT_GT (measure::peakDb (next), -30.0);
+        const auto duringFade = render (p, 0.2, { { 100, juce::MidiMessage::allSoundOff (1) }, { 148, on (40) } });
+        EXPECT_GT (measure::peakDb (duringFade.data() + 2000, 4000), -30.0);
     }
 }
 
