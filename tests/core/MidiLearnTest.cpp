@@ -255,6 +255,21 @@ TEST_F (MidiLearn, AControllerFloodOnEveryChannelEndsWithEachParameterAtItsLastV
     EXPECT_NEAR (value (Decay), 37.0f / 127.0f, step);
 }
 
+TEST_F (MidiLearn, AStateSavedRightAfterAControllerHoldsItsValue)
+{
+    processor.setMidiLearnTarget (Decay);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 0);
+    processor.processBlock (buffer, midi);   // no timer has run yet
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    TarnwickAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (reopened.getParameter (Decay).get(), 1.0f);
+}
+
 TEST_F (MidiLearn, MappingsSurviveAStateLoad)
 {
     processor.setMidiLearnTarget (Decay);
