@@ -8,8 +8,10 @@
 --   ardour7-lua ardour-session.lua analyse <export.wav>
 --   ardour7-lua ardour-session.lua same-audio <export.wav> <export.wav>
 --
--- The pattern: four bars at 120 BPM of short drum notes on a 16th-note grid (6000 samples at
--- 48 kHz), each followed 60 ms later by All Sound Off, so that every hit rises out of exact
+-- The pattern at 120 BPM: two lead-in bars of overlapping hits, whose sound depends on everything
+-- the plug-in has done since the host started it (so two exports agree only if it is
+-- deterministic), then four timed bars of short drum notes on a 16th-note grid (6000 samples at
+-- 48 kHz), each followed 60 ms later by All Sound Off, so that every timed hit rises out of exact
 -- silence and its first non-zero sample is its onset to the sample. Ardour 7.3's Lua cannot
 -- create a MIDI region, so the region is written into the session file Ardour saved, beside a
 -- Standard MIDI File written here.
@@ -20,7 +22,8 @@ io.stdout:setvbuf ("line")
 local sampleRate = 48000
 local ticksPerBeat = 1920               -- Ardour's beat ticks; the MIDI file uses the same
 local samplesPerSixteenth = sampleRate / 8   -- 120 BPM
-local bars = 4
+local leadInBars = 2
+local bars = 4                          -- timed
 -- Sixteenths of one bar that carry a hit, and the note of each (36 kick, 38 snare, 42 hat).
 local pattern = { { 0, 36 }, { 2, 42 }, { 4, 38 }, { 6, 42 }, { 7, 36 }, { 8, 36 }, { 10, 42 }, { 12, 38 }, { 14, 42 }, { 15, 42 } }
 local noteTicks = 10                    -- about 2.6 ms: a note-off well inside the host block
@@ -31,9 +34,12 @@ local function fail (message)
     os.exit (1)
 end
 
+local totalBars = leadInBars + bars
+
+-- The timed hits, in 16ths from the region start.
 local function hitPositions ()
     local hits = {}
-    for bar = 0, bars - 1 do
+    for bar = leadInBars, totalBars - 1 do
         for _, h in ipairs (pattern) do
             hits[#hits + 1] = { sixteenth = bar * 16 + h[1], note = h[2] }
         end
@@ -78,13 +84,25 @@ end
 local function patternMidiFile ()
     local events = {}
     local function add (tick, bytes) events[#events + 1] = { tick = tick, bytes = bytes, order = #events } end
-    for i, hit in ipairs (hitPositions ()) do
-        local tick = hit.sixteenth * ticksPerBeat // 4
+    -- Ardour keeps a region's controllers as automation and plays only changes of value, so
+    -- All Sound Off's value alternates (the plug-in, like most receivers, ignores it).
+    local soundOffs = 0
+    local function soundOff (tick)
+        soundOffs = soundOffs + 1
+        add (tick, string.char (0xb9, 120, soundOffs % 2))
+    end
+    local sixteenthTicks = ticksPerBeat // 4
+    for s = 0, leadInBars * 16 - 4, 2 do
+        local note = 36 + (s * 5) % 12
+        add (s * sixteenthTicks, string.char (0x99, note, 40 + s * 2))
+        add (s * sixteenthTicks + noteTicks, string.char (0x89, note, 0))
+    end
+    soundOff ((leadInBars * 16 - 2) * sixteenthTicks)
+    for _, hit in ipairs (hitPositions ()) do
+        local tick = hit.sixteenth * sixteenthTicks
         add (tick, string.char (0x99, hit.note, 100))
         add (tick + noteTicks, string.char (0x89, hit.note, 0))
-        -- Ardour keeps a region's controllers as automation and plays only changes of value, so
-        -- the value alternates (the plug-in, like most receivers, ignores it).
-        add (tick + soundOffTicks, string.char (0xb9, 120, i % 2))
+        soundOff (tick + soundOffTicks)
     end
     table.sort (events, function (a, b) if a.tick ~= b.tick then return a.tick < b.tick end return a.order < b.order end)
 
@@ -93,7 +111,7 @@ local function patternMidiFile ()
         track[#track + 1] = variableLength (e.tick - now) .. e.bytes
         now = e.tick
     end
-    track[#track + 1] = variableLength (bars * 4 * ticksPerBeat - now) .. string.char (0xff, 0x2f, 0x00)
+    track[#track + 1] = variableLength (totalBars * 4 * ticksPerBeat - now) .. string.char (0xff, 0x2f, 0x00)
     local body = table.concat (track)
     return "MThd" .. string.pack (">I4I2I2I2", 6, 0, 1, ticksPerBeat) .. "MTrk" .. string.pack (">I4", #body) .. body
 end
@@ -138,7 +156,7 @@ local function make (dir, name, format)
     end
 
     -- A range Ardour writes itself; it becomes the session range below.
-    local length = Temporal.timepos_t ((bars * 16 + 8) * samplesPerSixteenth)
+    local length = Temporal.timepos_t ((totalBars * 16 + 8) * samplesPerSixteenth)
     Session:locations ():add_range (Temporal.timepos_t (0), length)
     Session:save_state ("")
     close_session ()
@@ -149,7 +167,7 @@ local function make (dir, name, format)
 
     local state = readFile (dir .. "/" .. name .. ".ardour")
     local sourceId, regionId = "990001", "990002"
-    local regionTicks = bars * 4 * ticksPerBeat
+    local regionTicks = totalBars * 4 * ticksPerBeat
     local source = '<Source name="pattern.mid" take-id="" type="midi" flags="" id="' .. sourceId .. '" natural-position="b0" origin=""/>'
     local region = '<Region name="pattern" muted="0" opaque="1" locked="0" video-locked="0" automatic="0" whole-file="0" import="0"'
                    .. ' external="0" sync-marked="0" left-of-split="0" right-of-split="0" hidden="0" position-locked="0"'
@@ -165,7 +183,7 @@ local function make (dir, name, format)
     state, replaced = state:gsub ('(<Location [^>]-)flags="IsRangeMarker"', '%1flags="IsSessionRange"', 1)
     if replaced ~= 1 then fail ("unexpected session file: no range to make the session range") end
     writeFile (dir .. "/" .. name .. ".ardour", state)
-    print ("session " .. dir .. " plays the " .. format .. " plug-in: " .. #hitPositions () .. " hits")
+    print ("session " .. dir .. " plays the " .. format .. " plug-in: " .. leadInBars .. " bars of lead-in, " .. #hitPositions () .. " timed hits")
 end
 
 --============================================================================== parameters
@@ -235,9 +253,14 @@ end
 
 local function analyse (path)
     local x, n = readWavFloat (path)
+    local timedStart = (leadInBars * 16 - 1) * samplesPerSixteenth
+    local leadInPeak = 0.0
+    for i = 0, timedStart - 1 do leadInPeak = math.max (leadInPeak, math.abs (x[i])) end
+    if leadInPeak < 0.05 then fail (path .. ": the lead-in is silent") end
+
     -- An onset: the first non-zero sample after at least 100 exactly silent ones.
-    local onsets, zeros = {}, 100
-    for i = 0, n - 1 do
+    local onsets, zeros = {}, 0
+    for i = timedStart, n - 1 do
         if x[i] ~= 0.0 then
             if zeros >= 100 then onsets[#onsets + 1] = i end
             zeros = 0
