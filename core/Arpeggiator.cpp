@@ -55,6 +55,27 @@ void Arpeggiator::triggerNote (int note, float velocity) noexcept
 
 void Arpeggiator::process (int numSamples) noexcept
 {
+    startChunk();
+    countDown (numSamples);
+}
+
+void Arpeggiator::countDown (int numSamples) noexcept
+{
+    // With the arpeggio switched off the countdown stands, so switching it on again resumes it.
+    if (active)
+        samplesToNextStep = std::max (0, samplesToNextStep - std::max (0, numSamples));
+}
+
+void Arpeggiator::releaseAll() noexcept
+{
+    heldCount = 0;
+    first = 0;
+    stepIndex = repeatCounter = octaveCounter = samplesToNextStep = 0;
+    running = false;
+}
+
+void Arpeggiator::startChunk() noexcept
+{
     if (! active)
     {
         // The queue: every note-on since the last chunk plays now. The step state is kept, so
@@ -108,8 +129,6 @@ void Arpeggiator::process (int numSamples) noexcept
             triggerNote (held.note + 12 * octaveCounter, held.velocity);
         }
     }
-
-    samplesToNextStep = std::max (0, samplesToNextStep - numSamples);
 }
 
 void Arpeggiator::setSpeed (float v) noexcept

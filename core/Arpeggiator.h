@@ -1,7 +1,8 @@
 #pragma once
 // The held-note list, the voice rotation and the arpeggiator. Notes are one-shot drum hits:
-// with the arpeggiator off the list is a queue of the block's note-ons, played at the next chunk;
-// with it on the list is the set of held keys, stepped through in arrival order.
+// with the arpeggiator off the list is a queue of note-ons, played when the next chunk starts
+// (the processor starts one at every note-on); with it on the list is the set of held keys,
+// stepped through in arrival order.
 //
 // Threads. Every method runs on the audio thread: note events and process() from processBlock,
 // the settings from the processor's parameter hand-off, which applies them on the audio thread
@@ -37,8 +38,18 @@ public:
     void noteOff (int note) noexcept;
     void triggerNote (int note, float velocity) noexcept;
 
-    /** Advances by one render chunk of `numSamples` internal samples. */
+    /** Advances by one render chunk of `numSamples` internal samples: startChunk() then
+        countDown (numSamples). */
     void process (int numSamples) noexcept;
+
+    /** What happens at the start of a chunk: the queued notes play, or a due step plays. */
+    void startChunk() noexcept;
+
+    /** The step countdown runs on by `numSamples` internal samples (never below 0), while active. */
+    void countDown (int numSamples) noexcept;
+
+    /** Forgets every held or queued note and stops the arpeggio (All Notes Off, a host stop). */
+    void releaseAll() noexcept;
 
     void setSpeed (float v) noexcept;
     void setSync (bool shouldSync) noexcept;

@@ -18,6 +18,9 @@ class MidiLearnTable
 {
 public:
     static constexpr int none = -1;
+    /** Controllers from here to 127 are channel-mode messages (All Sound Off, All Notes Off...):
+        a host sends them on its own, so they never complete a capture. */
+    static constexpr int firstChannelModeController = 120;
 
     MidiLearnTable() noexcept
     {
@@ -48,6 +51,8 @@ public:
     /** Audio thread: completes an armed capture with this controller number. */
     void capture (int controller) noexcept
     {
+        if (controller < 0 || controller >= firstChannelModeController)
+            return;
         const int armed = target.exchange (none, std::memory_order_acq_rel);
         if (isParameter (armed))
             controllers[static_cast<size_t> (armed)].store (controller, std::memory_order_release);

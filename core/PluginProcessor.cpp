@@ -5,6 +5,8 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <new>
+#include <thread>
 
 namespace
 {
@@ -26,6 +28,7 @@ TarnwickAudioProcessor::TarnwickAudioProcessor()
         parameterObjects[static_cast<size_t> (i)] = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (tarnwick::parameterId (i)));
         jassert (parameterObjects[static_cast<size_t> (i)] != nullptr);
         pendingValues[static_cast<size_t> (i)].store (tarnwick::parameterInfo (i).defaultValue);
+        learntValues[static_cast<size_t> (i)].store (0.0f);
     }
 
     renderBufferLeft = std::make_unique<float[]> (stagingCapacity);
@@ -51,6 +54,7 @@ TarnwickAudioProcessor::TarnwickAudioProcessor()
 
 TarnwickAudioProcessor::~TarnwickAudioProcessor()
 {
+    stopTimer();
     for (auto* p : parameterObjects)
         if (p != nullptr)
             p->removeListener (this);
@@ -61,6 +65,15 @@ void TarnwickAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (std::isfinite (sampleRate) && sampleRate >= minimumHostRate && sampleRate <= maximumHostRate)
         oversamplingRatio.store (static_cast<double> (internalRate) / sampleRate);
+    // Playing starts afresh, so that the same MIDI gives the same audio. Hosts never call this
+    // while processBlock runs, so the converters can be rebuilt here: a fresh read position is
+    // the one part of them that pushing silence cannot restore.
+    for (auto* converter : { &outputLeft, &outputRight })
+    {
+        converter->~OutputRateConverter();
+        new (converter) OutputRateConverter();
+    }
+    hostResetRequested.store (true, std::memory_order_release);
     requestHostValueAnnouncement();
 }
 
@@ -116,6 +129,10 @@ void TarnwickAudioProcessor::parameterValueChanged (int parameterIndex, float ne
 {
     if (parameterIndex < 0 || parameterIndex >= tarnwick::numParameters)
         return;
+    // The call publishLearntValues makes must not hand its value back to the audio thread, which
+    // may have played a newer one since; a change from another thread meanwhile still must.
+    const bool alreadyPlaying = publishingIndex.load (std::memory_order_relaxed) == parameterIndex
+                                && publishingThread.load (std::memory_order_relaxed) == std::this_thread::get_id();
 
     // The voices hear exactly the value the parameter keeps (snapped to its 0.0001 step), so a
     // project reopened from its saved values sounds the same as the live session did.
@@ -130,6 +147,8 @@ void TarnwickAudioProcessor::parameterValueChanged (int parameterIndex, float ne
     if (parameterIndex == ParameterIndex::DelayRight && newValue > 0.0f)
         delayRightTimeValue.store (static_cast<float> (toEngineValue (newValue, parameterIndex)));
 
+    if (alreadyPlaying)
+        return;
     pendingValues[static_cast<size_t> (parameterIndex)].store (newValue, std::memory_order_relaxed);
     dirtyParameters.fetch_or (std::uint64_t { 1 } << parameterIndex, std::memory_order_release);
 }
@@ -168,6 +187,14 @@ void TarnwickAudioProcessor::applyPendingChanges() noexcept
 
     if (voiceResetRequested.exchange (false, std::memory_order_acq_rel))
         voices.reset();
+}
+
+void TarnwickAudioProcessor::applyHostReset() noexcept
+{
+    // Only at a block start: the restart empties the converters, which a slice must not see
+    // between working out what they need and pulling it.
+    if (hostResetRequested.exchange (false, std::memory_order_acq_rel))
+        restartPlaying();
 }
 
 //==============================================================================
@@ -216,84 +243,196 @@ void TarnwickAudioProcessor::handleTempo()
     voices.setTempo (tempo);
 }
 
-void TarnwickAudioProcessor::handleMidi (const juce::MidiBuffer& midi) noexcept
+void TarnwickAudioProcessor::handleEvent (const juce::MidiMessage& message) noexcept
 {
-    for (const auto metadata : midi)
+    if (message.isNoteOn())
     {
-        const auto message = metadata.getMessage();
-        if (message.isNoteOn())
+        // A hit is one-shot: its chunk starts here, so it sounds even when its note-off follows
+        // at the same sample (and an arpeggio's first step plays before that note-off).
+        if (soundOffFadeRemaining > 0)
         {
-            arpeggiator.noteOn (message.getNoteNumber(), static_cast<float> (message.getVelocity()) / 127.0f);
+            // A note during All Sound Off's fade: the fade ends now, so the note is heard.
+            voices.restart();
+            soundOffFadeRemaining = 0;
         }
-        else if (message.isNoteOff())
+        arpeggiator.noteOn (message.getNoteNumber(), static_cast<float> (message.getVelocity()) / 127.0f);
+        startChunk();
+    }
+    else if (message.isNoteOff())
+    {
+        arpeggiator.noteOff (message.getNoteNumber());
+    }
+    else if (message.isPitchWheel())
+    {
+        const double bend = (message.getPitchWheelValue() - 8192) * 0.000122085;
+        voices.setPitchBend (static_cast<float> (bend));
+    }
+    else if (message.isController())
+    {
+        handleController (message.getControllerNumber(), message.getControllerValue());
+    }
+}
+
+void TarnwickAudioProcessor::handleController (int controller, int value) noexcept
+{
+    if (controller >= MidiLearnTable::firstChannelModeController)
+    {
+        // Channel-mode messages, on any channel. 124 to 127 (omni and mono/poly) end all notes too.
+        if (controller == 120)
         {
-            arpeggiator.noteOff (message.getNoteNumber());
+            arpeggiator.releaseAll();
+            if (soundOffFadeRemaining == 0)
+                soundOffFadeRemaining = soundOffFadeSamples;
         }
-        else if (message.isPitchWheel())
+        else if (controller == 121)
         {
-            const double bend = (message.getPitchWheelValue() - 8192) * 0.000122085;
-            voices.setPitchBend (static_cast<float> (bend));
+            voices.setPitchBend (0.0f);
         }
-        else if (message.isController())
+        else if (controller >= 123)
         {
-            const int controller = message.getControllerNumber();
-            const float value = static_cast<float> (message.getControllerValue()) / 127.0f;
-            midiLearn.capture (controller);
-            midiLearn.forEachBoundTo (controller, [this, value] (int index)
-                                      { getParameter (index).setValueNotifyingHost (value); });
+            arpeggiator.releaseAll();
         }
+        return;
+    }
+
+    midiLearn.capture (controller);
+    const float normalised = static_cast<float> (value) / 127.0f;
+    midiLearn.forEachBoundTo (controller, [this, normalised] (int index)
+    {
+        // The voices hear the value the parameter will keep (snapped to its step) at once; the
+        // parameter and the host learn it on the message thread.
+        auto& parameter = getParameter (index);
+        const float x = parameter.convertFrom0to1 (normalised);   // what get() returns once set
+        learntValues[static_cast<size_t> (index)].store (normalised, std::memory_order_relaxed);
+        learntDirty.fetch_or (std::uint64_t { 1 } << index, std::memory_order_release);
+        pendingValues[static_cast<size_t> (index)].store (x, std::memory_order_relaxed);
+        dirtyParameters.fetch_or (std::uint64_t { 1 } << index, std::memory_order_release);
+    });
+}
+
+void TarnwickAudioProcessor::publishLearntValues()
+{
+    auto dirty = learntDirty.exchange (0, std::memory_order_acquire);
+    while (dirty != 0)
+    {
+        const int index = __builtin_ctzll (dirty);
+        dirty &= dirty - 1;
+        auto& parameter = getParameter (index);
+        const float value = learntValues[static_cast<size_t> (index)].load (std::memory_order_relaxed);
+        if (parameter.get() == parameter.convertFrom0to1 (value))
+            continue;
+        // The audio thread already plays this value (or a newer one): the listener must not hand
+        // it back over a newer controller value.
+        publishingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+        publishingIndex.store (index, std::memory_order_relaxed);
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (value);
+        parameter.endChangeGesture();
+        publishingIndex.store (-1, std::memory_order_relaxed);
+    }
+}
+
+void TarnwickAudioProcessor::setMidiLearnTarget (int parameterIndex)
+{
+    midiLearn.setTarget (parameterIndex);
+    // Bindings exist only after an arm, so an instance without them (the offline renderer) never
+    // runs the timer.
+    if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (10);
+}
+
+void TarnwickAudioProcessor::startChunk() noexcept
+{
+    arpeggiator.countDown (samplesSinceChunkStart);
+    samplesSinceChunkStart = 0;
+    applyPendingChanges();
+    arpeggiator.startChunk();
+    chunkRemaining = chunkSize;
+}
+
+void TarnwickAudioProcessor::restartPlaying() noexcept
+{
+    // Everything the MIDI so far has left behind goes too: the held notes, the pitch wheel and the
+    // place in the voice rotation.
+    arpeggiator.releaseAll();
+    arpeggiator.lastVoice = 0;
+    voices.restart();
+    voices.setPitchBend (0.0f);
+    // The converters forget what they hold: their memory filled with silence and nothing pending,
+    // so the host sample that follows reads the first engine sample rendered from here.
+    const float silence[OutputRateConverter::historyLength] = {};
+    for (auto* converter : { &outputLeft, &outputRight })
+    {
+        converter->push (silence, OutputRateConverter::historyLength);
+        float discarded = 0.0f;
+        converter->pull (static_cast<double> (converter->pending()), 1, &discarded);
+    }
+    soundOffFadeRemaining = 0;
+    chunkRemaining = 0;
+    samplesSinceChunkStart = 0;
+}
+
+void TarnwickAudioProcessor::renderEngine (int count) noexcept
+{
+    while (count > 0)
+    {
+        if (chunkRemaining == 0)
+            startChunk();
+        // A chunk that a slice end cuts goes on in the next slice: render calls may split a
+        // chunk, but only events and the grid start one.
+        const int length = juce::jmin (count, chunkRemaining);
+        float* left = renderBufferLeft.get() + stagedSamples;
+        float* right = renderBufferRight.get() + stagedSamples;
+        voices.render (left, right, length, arpeggiator.polyMode);
+
+        if (soundOffFadeRemaining > 0)
+        {
+            // A linear fade to silence, then the voices and echoes restart from silence.
+            for (int i = 0; i < length; ++i)
+            {
+                const float gain = static_cast<float> (juce::jmax (0, soundOffFadeRemaining - i)) / soundOffFadeSamples;
+                left[i] *= gain;
+                right[i] *= gain;
+            }
+            soundOffFadeRemaining = juce::jmax (0, soundOffFadeRemaining - length);
+            if (soundOffFadeRemaining == 0)
+                voices.restart();
+        }
+
+        chunkRemaining -= length;
+        samplesSinceChunkStart += length;
+        stagedSamples += length;
+        count -= length;
     }
 }
 
 void TarnwickAudioProcessor::renderSlice (float* outLeft, float* outRight, int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return;
     const double ratio = oversamplingRatio.load (std::memory_order_relaxed);
     // floor (n x ratio + 1) minus what the converter still holds, or more where a host runs above
     // the engine rate and the interpolation reads one sample further.
-    int needed = outputLeft.samplesNeeded (ratio, numSamples);
-    int staged = 0;
+    stagedSamples = 0;
+    renderEngine (outputLeft.samplesNeeded (ratio, numSamples));
 
-    while (needed > 0)
-    {
-        const int chunk = juce::jmin (chunkSize, needed);
-        applyPendingChanges();   // cheap when empty; lets a learnt controller act at once
-        arpeggiator.process (chunk);
-        voices.render (renderBufferLeft.get() + staged, renderBufferRight.get() + staged, chunk, arpeggiator.polyMode);
-        staged += chunk;
-        needed -= chunk;
-    }
-
-    outputLeft.push (renderBufferLeft.get(), staged);
-    outputRight.push (renderBufferRight.get(), staged);
+    outputLeft.push (renderBufferLeft.get(), stagedSamples);
+    outputRight.push (renderBufferRight.get(), stagedSamples);
     outputLeft.pull (ratio, numSamples, outLeft);
     outputRight.pull (ratio, numSamples, outRight);
 }
 
-void TarnwickAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void TarnwickAudioProcessor::renderHostSamples (float* left, float* right, int from, int to) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-    if (n <= 0)
-        return;
-
-    applyPendingChanges();
-    handleTempo();
-    handleMidi (midi);
-
     // A mono or channel-less buffer (never offered by our layout, but possible from a careless
     // host) still advances the engine so that timing stays the same.
-    float* left = channels > 0 ? buffer.getWritePointer (0) : nullptr;
-    float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
     float scratchLeft[chunkSize], scratchRight[chunkSize];
-
     const double ratio = oversamplingRatio.load (std::memory_order_relaxed);
     const int sliceLength = juce::jmax (1, static_cast<int> ((maximumInternalSamplesPerSlice - 1) / ratio));
 
-    for (int offset = 0; offset < n;)
+    for (int offset = from; offset < to;)
     {
-        int length = juce::jmin (sliceLength, n - offset);
+        int length = juce::jmin (sliceLength, to - offset);
         if (left == nullptr || right == nullptr)
             length = juce::jmin (length, static_cast<int> (chunkSize));
 
@@ -305,9 +444,64 @@ void TarnwickAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 left[offset + i] = 0.5f * (scratchLeft[i] + scratchRight[i]);
         offset += length;
     }
+}
+
+void TarnwickAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = juce::jmax (0, buffer.getNumSamples());
+    const int channels = buffer.getNumChannels();
+
+    applyPendingChanges();
+    applyHostReset();
+    handleTempo();
+
+    float* left = channels > 0 && n > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = channels > 1 && n > 0 ? buffer.getWritePointer (1) : nullptr;
+
+    // The block is rendered up to each event, then the event acts. Events of a zero-length block,
+    // or placed past the block's end, act where the next block starts.
+    int rendered = 0;
+    for (const auto metadata : midi)
+    {
+        const int position = juce::jlimit (0, n, metadata.samplePosition);
+        if (position > rendered)
+        {
+            renderHostSamples (left, right, rendered, position);
+            rendered = position;
+        }
+        handleEvent (metadata.getMessage());
+    }
+    renderHostSamples (left, right, rendered, n);
 
     for (int ch = 2; ch < channels; ++ch)
         buffer.clear (ch, 0, n);
+}
+
+void TarnwickAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // While bypassed nothing plays and nothing stays held: a note-off may be lost here, so every
+    // held note goes now, and note-ons start nothing. The pitch wheel and channel-mode messages
+    // keep their state for when processing resumes.
+    applyPendingChanges();
+    applyHostReset();
+    arpeggiator.releaseAll();
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isPitchWheel() || (message.isController() && message.getControllerNumber() >= MidiLearnTable::firstChannelModeController))
+            handleEvent (message);
+    }
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+void TarnwickAudioProcessor::reset()
+{
+    // The VST3 wrapper calls this from setProcessing (false), on whichever thread the host uses:
+    // the audio thread does the work at its next block.
+    hostResetRequested.store (true, std::memory_order_release);
 }
 
 //==============================================================================

@@ -2,11 +2,18 @@
 // The plug-in's root object: parameters, four drum voices, arpeggiator, MIDI learn, preset state and
 // the output stage that turns the engine's fixed 192 kHz into host-rate audio.
 //
-// Threads. Parameter changes may come from any thread (host automation, the editor, a state load,
-// a MIDI-mapped controller). The listener only stores the value in an atomic slot and marks it
-// dirty; the audio thread applies marked values at the start of every block and every render
-// chunk, before that block's MIDI and triggers. A state load's voice reset is handed over the same
-// way. So nothing that processBlock reads is written by another thread without synchronisation.
+// Timing. Every MIDI event acts at its own sample position: the host block is rendered in slices
+// that end at event positions, and the engine's 64-sample chunks lie on a grid counted from the
+// last prepareToPlay or reset, cut only by events, so the same MIDI at the same positions gives
+// the same audio at any host block size.
+//
+// Threads. Parameter changes may come from any thread (host automation, the editor, a state load).
+// The listener only stores the value in an atomic slot and marks it dirty; the audio thread
+// applies marked values at the start of every block and every render chunk. A state load's voice
+// reset and a host's reset() are handed over the same way. A MIDI-learnt controller takes the same
+// road to the voices from the audio thread, and leaves the parameter's own value and the host
+// notification to a message-thread timer, through one atomic slot and a dirty bit per parameter:
+// setValueNotifyingHost takes locks and, with an editor open, posts messages.
 
 #include "core/Arpeggiator.h"
 #include "core/MidiLearn.h"
@@ -19,9 +26,11 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 class TarnwickAudioProcessor : public juce::AudioProcessor,
-                               public juce::AudioProcessorParameter::Listener
+                               public juce::AudioProcessorParameter::Listener,
+                               private juce::Timer
 {
 public:
     static constexpr int numVoices = 4;
@@ -36,8 +45,13 @@ public:
     const juce::String getName() const override { return "Tarnwick"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+    /** A host stop: held notes are forgotten and the voices restart, at the next block. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** Silence out; note-ons are ignored and held notes released, so nothing plays on afterwards. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -62,9 +76,12 @@ public:
 
     //============================================================================== MIDI learn
     int getMidiLearnController (int parameterIndex) const noexcept { return midiLearn.getController (parameterIndex); }
-    void setMidiLearnTarget (int parameterIndex) noexcept { midiLearn.setTarget (parameterIndex); }
+    void setMidiLearnTarget (int parameterIndex);
     void removeMidiLearnMapping (int parameterIndex) noexcept { midiLearn.remove (parameterIndex); }
     int getMidiLearnTarget() const noexcept { return midiLearn.getTarget(); }
+    /** Message thread: hands the values learnt controllers have set to the parameters and the host
+        now (the timer does it every few milliseconds). */
+    void publishLearntValues();
 
     //============================================================================== presets
     bool loadPreset (const juce::String& category, const juce::String& name);
@@ -98,10 +115,17 @@ public:
 private:
     void dispatchParameter (int index, float x) noexcept;   // audio thread (or the constructor)
     void applyPendingChanges() noexcept;                    // audio thread
+    void applyHostReset() noexcept;                         // audio thread, at a block start
     void markAllParametersDirty() noexcept;
     void handleTempo();
-    void handleMidi (const juce::MidiBuffer& midi) noexcept;
+    void handleEvent (const juce::MidiMessage& message) noexcept;
+    void handleController (int controller, int value) noexcept;
+    void startChunk() noexcept;
+    void renderEngine (int count) noexcept;
+    void renderHostSamples (float* left, float* right, int from, int to) noexcept;
     void renderSlice (float* outLeft, float* outRight, int numSamples) noexcept;
+    void restartPlaying() noexcept;
+    void timerCallback() override { publishLearntValues(); }
     void requestVoiceReset() noexcept { voiceResetRequested.store (true, std::memory_order_release); }
     void loadDefaultPreset();
     void requestHostValueAnnouncement();
@@ -121,7 +145,25 @@ private:
     std::array<std::atomic<float>, tarnwick::numParameters> pendingValues;
     std::atomic<std::uint64_t> dirtyParameters { 0 };
     std::atomic<bool> voiceResetRequested { false };
+    std::atomic<bool> hostResetRequested { false };
     bool constructing = true;
+
+    // The chunk grid: samples left in the current chunk (0: the next sample starts one), samples
+    // staged in this slice, and samples rendered since the arpeggiator last started a chunk.
+    int chunkRemaining = 0;
+    int stagedSamples = 0;
+    int samplesSinceChunkStart = 0;
+
+    // All Sound Off: engine samples left in the fade to silence (0 when none runs).
+    static constexpr int soundOffFadeSamples = internalRate * 3 / 1000;
+    int soundOffFadeRemaining = 0;
+
+    // Learnt controllers to the message thread: the latest value per parameter and a dirty bit.
+    std::array<std::atomic<float>, tarnwick::numParameters> learntValues;
+    std::atomic<std::uint64_t> learntDirty { 0 };
+    // The parameter publishLearntValues is setting, and on which thread.
+    std::atomic<int> publishingIndex { -1 };
+    std::atomic<std::thread::id> publishingThread {};
 
     // The delay keeps its last time value above 0 (a value of exactly 0 leaves it alone); the editor
     // text mirrors that here, from any thread, without reading the voices.

@@ -201,6 +201,9 @@ juce::ValueTree makeCleanParameterTree (const juce::XmlElement& xml, const juce:
 
 void TarnwickAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A learnt controller's latest value may still wait for the timer: the state saves it too.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        publishLearntValues();
     auto state = parameters.copyState();
     std::unique_ptr<juce::XmlElement> xml (state.createXml());
     if (xml == nullptr)

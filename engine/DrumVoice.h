@@ -52,9 +52,8 @@ public:
 
     /** Everything that sounds back to how construction left it, settings kept: oscillator and
         LFO phases, the noise and sample-and-hold sequences, envelopes, every filter memory, the
-        reducer and the delay lines. The same triggers afterwards give the same output as a new
-        voice's. Clears the delay lines (about 15 MB at the engine rate): for preparing and
-        resetting playback, not for the render path. */
+        reducer and the echoes. The same triggers afterwards give the same output as a new
+        voice's. Allocation-free and bounded, so the audio thread may call it (a reset, a panic). */
     void restart() noexcept;
 
     /** 440 Hz at pitch 69, one octave per 12 semitones (see VoiceMath.h). */

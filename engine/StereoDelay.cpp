@@ -49,12 +49,18 @@ void StereoDelay::setSampleRate (int rate)
 
 void StereoDelay::clear() noexcept
 {
-    std::fill (lineLeft.get(), lineLeft.get() + lineLength, 0.0f);
-    std::fill (lineRight.get(), lineRight.get() + lineLength, 0.0f);
-    writeLeft = writeRight = 0;
-    zerosLeft = zerosRight = lineLength;
     filterLeft.clear();
     filterRight.clear();
+    writeLeft = writeRight = 0;
+    // From write position 0 the reads run from lineLength - delay onwards.
+    const auto clearTail = [this] (float* line, int delay)
+    {
+        const int readable = std::clamp (delay, 1, lineLength - 1) + 1;
+        std::fill (line + lineLength - readable, line + lineLength, 0.0f);
+        return readable;
+    };
+    zerosLeft = clearTail (lineLeft.get(), delayLeft);
+    zerosRight = clearTail (lineRight.get(), delayRight);
 }
 
 int StereoDelay::timeToSamples (float timeValue) const noexcept

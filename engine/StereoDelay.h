@@ -39,8 +39,10 @@ public:
     /** Stores the host tempo and recomputes both delays from the stored time values. */
     void setTempo (float bpm) noexcept;
 
-    /** Empties both lines and the loop filters as setSampleRate leaves them, settings kept.
-        Writes every sample of both lines: not for the render path. */
+    /** Silences the echoes without allocating and in bounded time, so the audio thread may call
+        it: the filters clear, the write positions return to the start and the stretch of each
+        line the current delays read is zeroed. Zeroing both whole lines (several MB) would stall
+        a block; a stretch beyond the current delay keeps what it held. */
     void clear() noexcept;
 
     /** Mono in, stereo out: dry plus echoes on each side. */

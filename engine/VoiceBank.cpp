@@ -75,6 +75,16 @@ void VoiceBank::reset() noexcept
         v.reset();
 }
 
+void VoiceBank::restart() noexcept
+{
+    parked = false;
+    parkedVoices = 0;
+    parkedSamples = 0;
+    for (auto& v : voices)
+        v.restart();
+    publishLamps();
+}
+
 void VoiceBank::renderReference (float* left, float* right, int count, bool allVoices) noexcept
 {
     if (count <= 0)

@@ -40,6 +40,10 @@ public:
     /** Silences the sounding state of all four voices (after a state load). */
     void reset() noexcept;
 
+    /** The four voices as constructed, settings kept (DrumVoice::restart), and nothing skipped:
+        from here the same triggers at the same samples render the same output. */
+    void restart() noexcept;
+
     /** Overwrites left/right with the sum of the rendering voices: all four when allVoices,
         else voice 1 only (the others then keep their state). count 1..64. The four voices run
         in the lanes of SIMD registers; the result matches renderReference within 1e-4. */

@@ -76,11 +76,39 @@ void BM_OutputConvertersAlone (benchmark::State& state)
                                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The worst case of sample-accurate MIDI: a block cut at many event positions. range(1) note-ons
+// (and as many note-offs) at distinct positions in every block, four voices in poly.
+void BM_ProcessBlockDenseMidi (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int notes = static_cast<int> (state.range (1));
+    TarnwickAudioProcessor processor;
+    configureBusy (processor);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < notes; ++i)
+    {
+        const int position = (i * 997) % blockSize;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 48, (juce::uint8) 100), position);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 36 + i % 48), juce::jmin (blockSize - 1, position + 1));
+    }
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    const double seconds = static_cast<double> (state.iterations()) * blockSize / rate;
+    state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
+}
+
 void BM_ProcessBlockSilentVoices (benchmark::State& state) { runProcessor (state, false); }
 void BM_ProcessBlockFourVoicesEffectsDelay (benchmark::State& state) { runProcessor (state, true); }
 } // namespace
 
 BENCHMARK (BM_OutputConvertersAlone)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })->Args ({ 44100, 64 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
     ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 } })

@@ -51,18 +51,20 @@ TEST (MidiLearnThreads, ArmMapAndRemoveWhileTheAudioThreadProcessesControllerSto
         }
     });
 
-    // The message thread (this one) does what the editor's MIDI-learn menu does, as fast as it can.
+    // The message thread (this one) does what the editor's MIDI-learn menu and the processor's
+    // timer (the learnt values to the parameters and the host) do, as fast as it can.
     juce::Random random (7);
     int edits = 0;
     bool readsInRange = true;
     while (blocks.load (std::memory_order_acquire) < numBlocks)
     {
         const int index = random.nextInt (tarnwick::numParameters);
-        switch (random.nextInt (4))
+        switch (random.nextInt (5))
         {
             case 0: processor.setMidiLearnTarget (index); break;
             case 1: processor.removeMidiLearnMapping (index); break;
             case 2: processor.setMidiLearnTarget (-1); break;
+            case 3: processor.publishLearntValues(); break;
             default:
             {
                 const int c = processor.getMidiLearnController (index);
@@ -86,6 +88,7 @@ TEST (MidiLearnThreads, ArmMapAndRemoveWhileTheAudioThreadProcessesControllerSto
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (2, 91, 127), 0);
     processor.processBlock (buffer, midi);
+    processor.publishLearntValues();
     EXPECT_EQ (processor.getMidiLearnController (Decay), 91);
     EXPECT_EQ (processor.getParameter (Decay).get(), 1.0f);
     for (int i = 0; i < tarnwick::numParameters; ++i)

@@ -26,7 +26,8 @@ protected:
         setParameter (processor, ArpActive, 0.0f);
     }
 
-    /** One block carrying `messages`; their positions in the block do not matter. */
+    /** One block carrying `messages` (their positions in the block do not matter), then what the
+        message thread's timer does: the learnt values reach the parameters and the host. */
     void send (std::vector<juce::MidiMessage> messages)
     {
         juce::AudioBuffer<float> buffer (2, 64);
@@ -35,6 +36,7 @@ protected:
         for (auto& m : messages)
             midi.addEvent (m, juce::jmin (63, position++));
         processor.processBlock (buffer, midi);
+        processor.publishLearntValues();
     }
 
     void cc (int controller, int value, int channel = 1) { send ({ juce::MidiMessage::controllerEvent (channel, controller, value) }); }
@@ -60,8 +62,11 @@ struct HostListener : juce::AudioProcessorListener
         changes.push_back ({ index, newValue });
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestures.push_back ({ index, true }); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestures.push_back ({ index, false }); }
 
     std::vector<std::pair<int, float>> changes;
+    std::vector<std::pair<int, bool>> gestures;
 };
 } // namespace
 
@@ -165,6 +170,27 @@ TEST_F (MidiLearn, TheHostHearsALearntControllerAsAnAutomationChange)
 
     const std::vector<std::pair<int, float>> expected { { Decay, 1.0f }, { Decay, 32.0f / 127.0f } };
     EXPECT_EQ (host.changes, expected);
+    const std::vector<std::pair<int, bool>> gestures { { Decay, true }, { Decay, false }, { Decay, true }, { Decay, false } };
+    EXPECT_EQ (host.gestures, gestures) << "each change inside its own gesture, as a host records a knob turn";
+}
+
+TEST_F (MidiLearn, ChannelModeMessagesNeverCompleteACapture)
+{
+    // A host sends All Notes Off (123) and the like on its own, at a stop or a loop: an armed learn
+    // waits for a real controller instead.
+    processor.setMidiLearnTarget (Decay);
+    const float before = value (Decay);
+    for (int controller = 120; controller <= 127; ++controller)
+    {
+        SCOPED_TRACE (controller);
+        cc (controller, 0);
+        EXPECT_EQ (processor.getMidiLearnTarget(), Decay);
+        EXPECT_EQ (processor.getMidiLearnController (Decay), -1);
+        EXPECT_EQ (value (Decay), before);
+    }
+    cc (119, 127);
+    EXPECT_EQ (processor.getMidiLearnController (Decay), 119);
+    EXPECT_EQ (value (Decay), 1.0f);
 }
 
 TEST_F (MidiLearn, ALearntControllerChangesTheSound)
@@ -227,6 +253,21 @@ TEST_F (MidiLearn, AControllerFloodOnEveryChannelEndsWithEachParameterAtItsLastV
     }
     // Decay now follows controller 0 (with Mode), whose last message was (0 + 16 + 21) % 128 = 37.
     EXPECT_NEAR (value (Decay), 37.0f / 127.0f, step);
+}
+
+TEST_F (MidiLearn, AStateSavedRightAfterAControllerHoldsItsValue)
+{
+    processor.setMidiLearnTarget (Decay);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 0);
+    processor.processBlock (buffer, midi);   // no timer has run yet
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    TarnwickAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (reopened.getParameter (Decay).get(), 1.0f);
 }
 
 TEST_F (MidiLearn, MappingsSurviveAStateLoad)

@@ -128,35 +128,40 @@ TEST (Playing, PolyModeOffSilencesVoicesTwoToFourAndOnAgainContinuesThem)
     EXPECT_NEAR (toneDb (after, 0, tail, 55), levelBefore, 1.0);
 }
 
-TEST (Playing, NotesThatEndInTheirOwnBlockAreNeverHeard)
+TEST (Playing, EveryNoteOnSoundsWhateverFollowsItInTheBlock)
 {
+    // Hits are one-shot: a note-off in the same block, even one sample later, never takes a hit
+    // back (pads and drum maps send notes that short). A note-on at velocity 0 is a note-off.
     struct Case
     {
         const char* what;
-        std::vector<juce::MidiMessage> events;
+        std::vector<TimedMidi> events;
         bool sounds;
     };
+    const auto off = [] (int channel, int note) { return juce::MidiMessage::noteOff (channel, note); };
     const Case cases[] = {
-        { "note-on alone", { on (60) }, true },
-        { "note-on and note-off", { on (60), juce::MidiMessage::noteOff (1, 60) }, false },
-        { "note-on and note-on at velocity 0", { on (60), on (60, 0) }, false },
-        { "the note-off on another channel still ends it", { on (60), juce::MidiMessage::noteOff (7, 60) }, false },
-        { "a note-off before its note-on does not", { juce::MidiMessage::noteOff (1, 60), on (60) }, true },
-        { "a note-off of another key does not", { on (60), juce::MidiMessage::noteOff (1, 61) }, true },
-        { "velocity 0 alone", { on (60, 0) }, false },
+        { "note-on alone", { { 100, on (60) } }, true },
+        { "note-off one sample later", { { 100, on (60) }, { 101, off (1, 60) } }, true },
+        { "note-off at the same sample", { { 100, on (60) }, { 100, off (1, 60) } }, true },
+        { "note-on at velocity 0 one sample later", { { 100, on (60) }, { 101, on (60, 0) } }, true },
+        { "note-off on another channel", { { 100, on (60) }, { 300, off (7, 60) } }, true },
+        { "note-off before its note-on", { { 100, off (1, 60) }, { 101, on (60) } }, true },
+        { "velocity 0 alone", { { 100, on (60, 0) } }, false },
+        { "note-off alone", { { 100, off (1, 60) } }, false },
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        TarnwickAudioProcessor p;
-        setSteadyPatch (p);
-        const auto out = play (p, 0.3, c.events);
-        if (c.sounds)
-            EXPECT_GT (measure::peakDb (out), -30.0);
-        else
-            EXPECT_LT (measure::peakDb (out), -140.0);
-    }
+        for (int block : { 64, 1024 })
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", blocks of " + juce::String (block));
+            TarnwickAudioProcessor p;
+            setSteadyPatch (p);
+            const auto out = renderBlocks (p, hostRate, block, samples (0.3), c.events).left;
+            if (c.sounds)
+                EXPECT_GT (measure::peakDb (out), -30.0);
+            else
+                EXPECT_LT (measure::peakDb (out), -140.0);
+        }
 }
 
 TEST (Playing, PitchWheelBendsEveryVoiceEvenInMono)

@@ -51,13 +51,17 @@ struct TimedMidi
 };
 
 /** Renders `totalSamples` host samples in blocks of `blockSize`; each MIDI event goes into the block
-    containing its position. */
+    containing its position. Like a host that keeps playing, it prepares the processor only when
+    its rate changes (prepareToPlay starts playing afresh), unless told not to at all. */
 inline StereoRender renderBlocks (TarnwickAudioProcessor& processor, double hostRate, int blockSize, int totalSamples,
                                   const std::vector<TimedMidi>& events = {}, juce::AudioPlayHead* playHead = nullptr,
                                   bool callPrepare = true)
 {
-    if (callPrepare)
+    if (callPrepare && processor.getSampleRate() != hostRate)
+    {
+        processor.setRateAndBufferSizeDetails (hostRate, blockSize);
         processor.prepareToPlay (hostRate, blockSize);
+    }
     processor.setPlayHead (playHead);
 
     StereoRender out;
