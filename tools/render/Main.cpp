@@ -401,8 +401,13 @@ int main (int argc, char* argv[])
     // gets a private, empty home.
     const auto privateHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnwick-render-home", "", false);
     privateHome.createDirectory();
+    // Windows finds the data folder through the shell, not the environment, so there the user's
+    // folder is read; the sound is still the given files' alone, because the given state replaces
+    // the default preset and the settings file holds only the editor's scaling.
+#if ! JUCE_WINDOWS
     ::setenv ("HOME", privateHome.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", privateHome.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+#endif
 
     int result = 1;
     {
