@@ -3,13 +3,19 @@
 // identity the module reports, plays one note at 48 kHz in 512-sample blocks and checks that the
 // output is finite and sounds. Prints what it found; exits non-zero on the first failed check.
 //
-//   tarnwick-vst3-check PATH/Tarnwick.vst3
+// On Windows it also checks the version resource of the module and of any other file named after it.
+//
+//   tarnwick-vst3-check PATH/Tarnwick.vst3 [OTHER.exe ...]
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
 
 namespace
 {
@@ -23,6 +29,48 @@ bool check (bool ok, const juce::String& what)
     std::printf ("%s: %s\n", ok ? "ok  " : "FAIL", what.toRawUTF8());
     return ok;
 }
+
+#if JUCE_WINDOWS
+/** The version resource as Windows shows it in a file's properties. */
+bool checkVersionResource (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW (path.toWideCharPointer(), &ignored);
+    juce::HeapBlock<char> data (size == 0 ? 1 : size);
+    if (! check (size != 0 && GetFileVersionInfoW (path.toWideCharPointer(), 0, size, data.get()),
+                 file.getFileName() + " has a version resource"))
+        return false;
+
+    auto text = [&] (const char* key) {
+        void* value = nullptr;
+        UINT length = 0;
+        const auto query = juce::String ("\\StringFileInfo\\040904E4\\") + key;
+        if (VerQueryValueW (data.get(), query.toWideCharPointer(), &value, &length) == 0 || value == nullptr)
+            return juce::String();
+        return juce::String (static_cast<const wchar_t*> (value));
+    };
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedLength = 0;
+    const bool hasFixed = VerQueryValueW (data.get(), L"\\", reinterpret_cast<void**> (&fixed), &fixedLength) != 0 && fixed != nullptr;
+    const auto numeric = hasFixed ? juce::String (HIWORD (fixed->dwFileVersionMS)) + "." + juce::String (LOWORD (fixed->dwFileVersionMS)) + "."
+                                        + juce::String (HIWORD (fixed->dwFileVersionLS)) + "." + juce::String (LOWORD (fixed->dwFileVersionLS))
+                                  : juce::String ("none");
+    void* translation = nullptr;
+    UINT translationLength = 0;
+    const bool usEnglish1252 = VerQueryValueW (data.get(), L"\\VarFileInfo\\Translation", &translation, &translationLength) != 0
+                               && translationLength >= 4 && static_cast<const WORD*> (translation)[0] == 0x0409
+                               && static_cast<const WORD*> (translation)[1] == 1252;
+
+    const auto company = text ("CompanyName"), description = text ("FileDescription"), product = text ("ProductName");
+    const auto fileVersion = text ("FileVersion"), productVersion = text ("ProductVersion");
+    return check (company == "Quillon Works" && description == "Tarnwick" && product == "Tarnwick" && fileVersion == "1.0.3"
+                      && productVersion == "1.0.3" && numeric == "1.0.3.0" && usEnglish1252,
+                  file.getFileName() + " version resource: \"" + company + "\", \"" + description + "\", \"" + product + "\", "
+                      + fileVersion + "/" + productVersion + " (" + numeric + "), "
+                      + (usEnglish1252 ? "US English, code page 1252" : "not US English with code page 1252"));
+}
+#endif
 
 /** JUCE 7.0.5's VST3 hosting opens a bundle folder only on Linux; on Windows it wants the module
     file itself, so the bundle is resolved here as a Windows DAW does. */
@@ -43,7 +91,12 @@ int run (const juce::File& bundle)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, moduleFile (bundle));
+    const auto module = moduleFile (bundle);
+   #if JUCE_WINDOWS
+    if (! checkVersionResource (module))
+        return 1;
+   #endif
+    format.findAllTypesForFile (types, module);
     if (! check (types.size() == 1, "the module holds one plug-in class (" + juce::String (types.size()) + ")"))
         return 1;
 
@@ -98,11 +151,18 @@ int run (const juce::File& bundle)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    if (argc < 2)
     {
-        std::fprintf (stderr, "usage: tarnwick-vst3-check PATH/Tarnwick.vst3\n");
+        std::fprintf (stderr, "usage: tarnwick-vst3-check PATH/Tarnwick.vst3 [OTHER.exe ...]\n");
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
-    return run (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
+    const auto file = [&] (int i) { return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[i])); };
+    int result = run (file (1));
+   #if JUCE_WINDOWS
+    for (int i = 2; i < argc; ++i)
+        if (! checkVersionResource (file (i)))
+            result = 1;
+   #endif
+    return result;
 }

@@ -20,6 +20,11 @@
 #include <optional>
 #include <unistd.h>
 
+#if JUCE_WINDOWS
+ #define NOMINMAX
+ #include <windows.h>
+#endif
+
 namespace
 {
 constexpr int blockSize = 512;
@@ -331,7 +336,14 @@ void renderOne (const juce::File& presetPath, const juce::File& wavPath, const O
     }
     processor.setPlayHead (nullptr);
 
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), wavPath.getFullPathName().toRawUTF8()) != 0)
+   #if JUCE_WINDOWS
+    // rename() refuses to replace an existing file on Windows; this replaces it in one step.
+    const bool moved = MoveFileExW (temporary.getFullPathName().toWideCharPointer(), wavPath.getFullPathName().toWideCharPointer(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+   #else
+    const bool moved = std::rename (temporary.getFullPathName().toRawUTF8(), wavPath.getFullPathName().toRawUTF8()) == 0;
+   #endif
+    if (! moved)
         throw Failure { "cannot move the finished file to " + wavPath.getFullPathName() };
 }
 
