@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #if JUCE_WINDOWS
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #endif
 
