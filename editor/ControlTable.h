@@ -4,6 +4,8 @@
 // captions, switch-state legends and section frames from it, so the printed labels can never
 // drift away from the controls they name. Plain data: no JUCE, usable by any tool.
 
+#include <cmath>
+
 namespace controls
 {
 enum class Kind
@@ -136,4 +138,36 @@ inline constexpr const char* sectionTitle (Section s)
 
 /** The letters printed beside the mode dial's six positions. */
 inline constexpr const char* modeLetters[6] = { "A", "B", "C", "D", "E", "F" };
+
+/** Where the dial's six positions are marked around it. The background prints a small grey dot at
+    each; the window paints the accent dot over the one the dial points at. */
+namespace modeDialMarks
+{
+/** The dial turns about this point of its box (the centre of the cap image). */
+constexpr double pivotX = 62.0, pivotY = 62.0;
+constexpr double radius = 68.5, dotDiameter = 4.0;
+/** Radius of the letters printed beside the dots. */
+constexpr double letterRadius = 80.0;
+
+/** The direction of position k (0 to 5), in degrees clockwise from twelve o'clock: where the cap's
+    indicator stripe (at 214 degrees in the unturned image) ends up after the dial's turn. */
+inline double degrees (int k)
+{
+    constexpr double pi = 3.14159265358979323846;
+    return 214.0 + (2.5 - 0.6 * k) * 180.0 / pi;
+}
+
+struct Point { double x, y; };
+
+/** A point `distance` from the dial's pivot towards position k, in base units of the window. */
+inline Point towards (const Control& dial, int k, double distance)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const double a = degrees (k) * pi / 180.0;
+    return { dial.x + pivotX + distance * std::sin (a), dial.y + pivotY - distance * std::cos (a) };
+}
+
+/** The centre of the dot of position k. */
+inline Point dotCentre (const Control& dial, int k) { return towards (dial, k, radius); }
+} // namespace modeDialMarks
 } // namespace controls

@@ -11,6 +11,13 @@ void launchMenuAsync (const juce::PopupMenu& menu, std::function<void (int)> onR
     copy.showMenuAsync (juce::PopupMenu::Options(), std::move (onResult));
 }
 
+void launchMenuAsyncScaledWith (juce::Component& scaleWith, const juce::PopupMenu& menu, std::function<void (int)> onResult)
+{
+    juce::PopupMenu copy (menu);
+    // The target component gives the menu its scale; the area moves it back to the mouse.
+    copy.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&scaleWith).withMousePosition(), std::move (onResult));
+}
+
 //==============================================================================
 juce::PopupMenu buildScalingMenu (juce::LookAndFeel& lookAndFeel, float maxScale, int current)
 {
@@ -64,7 +71,8 @@ int PresetMenuModel::idOf (int category, int preset) const
     return 0;
 }
 
-juce::PopupMenu PresetMenuModel::build (juce::LookAndFeel& lookAndFeel) const
+juce::PopupMenu PresetMenuModel::build (juce::LookAndFeel& lookAndFeel, const juce::String& currentCategory,
+                                        const juce::String& currentName) const
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
@@ -77,13 +85,21 @@ juce::PopupMenu PresetMenuModel::build (juce::LookAndFeel& lookAndFeel) const
         juce::PopupMenu sub;
         sub.setLookAndFeel (&lookAndFeel);
         const auto& names = presets[static_cast<size_t> (c)];
+        const bool isCurrentCategory = currentName.isNotEmpty() && categories[c] == currentCategory;
+        bool holdsCurrent = false;
+        const auto isCurrent = [&] (const juce::String& name)
+        {
+            const bool current = isCurrentCategory && name == currentName;
+            holdsCurrent = holdsCurrent || current;
+            return current;
+        };
         for (int p = 0; p < names.size() && p < presetsPerBlock; ++p)
-            sub.addItem (presetId (c, p), names[p]);
+            sub.addItem (presetId (c, p), names[p], true, isCurrent (names[p]));
         for (; overflowEntry != overflow.end() && overflowEntry->category == c; ++overflowEntry)
-            sub.addItem (overflowEntry->id, overflowEntry->name);
+            sub.addItem (overflowEntry->id, overflowEntry->name, true, isCurrent (overflowEntry->name));
         sub.addSeparator();
         sub.addItem (saveId (c), "Save Preset");
-        menu.addSubMenu (categories[c], sub);
+        menu.addSubMenu (categories[c], sub, true, juce::Image(), holdsCurrent);
     }
     return menu;
 }
@@ -119,8 +135,11 @@ void showPresetMenu (TarnwickAudioProcessor& processor, juce::LookAndFeel& lookA
                      std::function<void()> onDelete,
                      const MenuLauncher& launch)
 {
-    auto model = std::make_shared<PresetMenuModel> (listCategories(), [] (const juce::String& c) { return listPresets (c); });
-    launch (model->build (lookAndFeel),
+    auto categories = listCategories();
+    if (categories.isEmpty())
+        categories.add (firstSaveCategory);
+    auto model = std::make_shared<PresetMenuModel> (categories, [] (const juce::String& c) { return listPresets (c); });
+    launch (model->build (lookAndFeel, processor.currentCategory, processor.getProgramName (0)),
             [&processor, model, onLoad = std::move (onLoad), onSave = std::move (onSave), onDelete = std::move (onDelete)] (int result)
             {
                 using Action = PresetMenuModel::Choice::Action;

@@ -16,6 +16,10 @@ using MenuLauncher = std::function<void (const juce::PopupMenu& menu, std::funct
 /** Opens the menu asynchronously at the mouse position (default options). */
 void launchMenuAsync (const juce::PopupMenu& menu, std::function<void (int result)> onResult);
 
+/** The same, drawn at the scale `scaleWith` is shown at on screen, so a menu opened from a window
+    at 150 % is as large beside it as at 100 %. */
+void launchMenuAsyncScaledWith (juce::Component& scaleWith, const juce::PopupMenu& menu, std::function<void (int result)> onResult);
+
 //==============================================================================
 /** The scaling menu: "75%" to "150%", the entries that fit ticked-or-not by `current`. */
 juce::PopupMenu buildScalingMenu (juce::LookAndFeel& lookAndFeel, float maxScale, int current);
@@ -56,7 +60,10 @@ public:
     /** Identifier of preset p of category c as this menu numbers it (also beyond the 999th). */
     int idOf (int category, int preset) const;
 
-    juce::PopupMenu build (juce::LookAndFeel& lookAndFeel) const;
+    /** The menu; the preset named `currentName` in `currentCategory` is ticked, and so is its
+        category's sub-menu. */
+    juce::PopupMenu build (juce::LookAndFeel& lookAndFeel, const juce::String& currentCategory = {},
+                           const juce::String& currentName = {}) const;
     Choice decode (int menuId) const;
 
 private:
@@ -67,8 +74,14 @@ private:
     std::vector<Entry> overflow;      // presets from the 1000th of a category on, in id order
 };
 
-/** Shows the preset menu from the folders on disk. Loading goes through the processor before
-    onLoad; onSave asks for a name; onDelete deletes. */
+/** The category a first preset is saved into when the library has none: its folder is made by
+    the save itself. */
+inline const juce::String firstSaveCategory { "User" };
+
+/** Shows the preset menu from the folders on disk, the processor's current preset ticked. Loading
+    goes through the processor before onLoad; onSave asks for a name; onDelete deletes. A library
+    without any category offers "Save Preset" in firstSaveCategory, so there is always a way to
+    save. */
 void showPresetMenu (TarnwickAudioProcessor& processor, juce::LookAndFeel& lookAndFeel,
                      std::function<void (juce::String category, juce::String name)> onLoad,
                      std::function<void (juce::String category)> onSave,

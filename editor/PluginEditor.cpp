@@ -5,6 +5,7 @@
 #include "core/PresetLibrary.h"
 #include "core/Settings.h"
 #include "editor/WindowScaling.h"
+#include "widgets/DrawingGuards.h"
 
 #include "BinaryData.h"
 
@@ -26,6 +27,11 @@ TarnwickAudioProcessorEditor::TarnwickAudioProcessorEditor (TarnwickAudioProcess
       mainWorkArea (primaryDisplayWorkArea),
       audioProcessor (p)
 {
+    menuLauncher = [this] (const juce::PopupMenu& menu, std::function<void (int)> onResult)
+    {
+        launchMenuAsyncScaledWith (*this, menu, std::move (onResult));
+    };
+
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::bg100_png, BinaryData::bg100_pngSize);
     hoveredParameter = noParameter;
 
@@ -84,7 +90,10 @@ TarnwickAudioProcessorEditor::TarnwickAudioProcessorEditor (TarnwickAudioProcess
     addAndMakeVisible (overlay);
     overlay.setVisible (false);
 
-    startTimerHz (60);
+    modeDial.onValueChange = [this] { refreshModeDot(); };
+    refreshModeDot();
+
+    setRefreshHz (activeRefreshHz);
 
     overlay.setTransform (juce::AffineTransform::scale (1.5f, 1.5f, 765.0f, 525.0f));
 }
@@ -242,6 +251,33 @@ void TarnwickAudioProcessorEditor::paint (juce::Graphics& g)
     corner.addTriangle (w - 32.0f, h, w, h - 32.0f, w, h);
     g.setColour (scalingCornerMark);
     g.fillPath (corner);
+
+    if (shownModePosition >= 0)
+    {
+        const auto& dial = controls::table[controls::modeDialRow];
+        const auto centre = controls::modeDialMarks::dotCentre (dial, shownModePosition);
+        const auto d = static_cast<float> (controls::modeDialMarks::dotDiameter);
+        g.setColour (juce::Colour (palette::accent));
+        g.fillEllipse (juce::Rectangle<float> (d, d).withCentre ({ static_cast<float> (centre.x), static_cast<float> (centre.y) }));
+    }
+}
+
+juce::Rectangle<int> TarnwickAudioProcessorEditor::modeDotArea (int position) const
+{
+    const auto centre = controls::modeDialMarks::dotCentre (controls::table[controls::modeDialRow], position);
+    const auto d = controls::modeDialMarks::dotDiameter + 2.0;   // the anti-aliased edge too
+    return juce::Rectangle<double> (d, d).withCentre ({ centre.x, centre.y }).getSmallestIntegerContainer();
+}
+
+void TarnwickAudioProcessorEditor::refreshModeDot()
+{
+    const int position = ModeDial::positionFor (drawing::proportionOf (modeDial));
+    if (position == shownModePosition)
+        return;
+    if (shownModePosition >= 0)
+        repaint (modeDotArea (shownModePosition));
+    shownModePosition = position;
+    repaint (modeDotArea (position));
 }
 
 void TarnwickAudioProcessorEditor::resized()
@@ -275,7 +311,10 @@ void TarnwickAudioProcessorEditor::mouseEnter (const juce::MouseEvent& e)
         presetLabel.setColour (juce::Label::textColourId, juce::Colour (palette::labelText).withMultipliedAlpha (1.5f));
 
     if (const auto found = controlParameters.find (e.eventComponent); found != controlParameters.end())
+    {
         hoveredParameter = found->second;
+        wakeRefresh();
+    }
 }
 
 void TarnwickAudioProcessorEditor::mouseExit (const juce::MouseEvent& e)
@@ -285,7 +324,10 @@ void TarnwickAudioProcessorEditor::mouseExit (const juce::MouseEvent& e)
 
     if (const auto found = controlParameters.find (e.eventComponent); found != controlParameters.end())
         if (found->second == hoveredParameter)
+        {
             hoveredParameter = noParameter;
+            wakeRefresh();
+        }
 }
 
 void TarnwickAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -319,11 +361,9 @@ void TarnwickAudioProcessorEditor::refreshFromProcessor()
     float activity = 0.0f;
     for (int v = 0; v < TarnwickAudioProcessor::numVoices; ++v)
         activity = std::max (activity, audioProcessor.getActivityLevel (v));
-    lamps[0].level = activity;
-    lamps[0].repaint();
-
-    lamps[1].level = audioProcessor.getLfoLampLevel (0);
-    lamps[1].repaint();
+    // Only a lamp whose colour changes is redrawn: an idle window then draws nothing at all.
+    bool changed = lamps[0].showLevel (activity);
+    changed = lamps[1].showLevel (audioProcessor.getLfoLampLevel (0)) || changed;
 
     juce::String text;
     if (hoveredParameter != noParameter)
@@ -336,12 +376,37 @@ void TarnwickAudioProcessorEditor::refreshFromProcessor()
     {
         valueText = text;
         valueLabel.setText (text, juce::sendNotificationAsync);
+        changed = true;
     }
 
     // A preset name changed on another thread (a host loading state off the message thread) is
     // not shown by changeProgramName; pick it up here.
     if (audioProcessor.getPresetNameVersion() != seenPresetNameVersion)
+    {
         refreshPresetLabel();
+        changed = true;
+    }
+
+    // Every tick wakes two threads, which on its own costs more than the drawing: a window that
+    // has shown nothing new for a second polls at a quarter of the rate until something moves.
+    // At 15 Hz a hit is still seen while its lamp is at least half lit.
+    if (changed)
+        wakeRefresh();
+    else if (++stillTicks >= idleAfterTicks && refreshHz != idleRefreshHz)
+        setRefreshHz (idleRefreshHz);
+}
+
+void TarnwickAudioProcessorEditor::wakeRefresh()
+{
+    stillTicks = 0;
+    if (refreshHz != activeRefreshHz)
+        setRefreshHz (activeRefreshHz);
+}
+
+void TarnwickAudioProcessorEditor::setRefreshHz (int hz)
+{
+    refreshHz = hz;
+    startTimerHz (hz);
 }
 
 void TarnwickAudioProcessorEditor::refreshPresetLabel()
@@ -380,7 +445,7 @@ void TarnwickAudioProcessorEditor::openPresetMenu()
             refreshPresetLabel();
         },
         [this] (juce::String category) { showSaveDialog (category); },
-        [this] { audioProcessor.deleteCurrentPreset(); },
+        [this] { askToDeleteCurrentPreset(); },
         guardedLauncher());
 }
 
@@ -416,10 +481,36 @@ void TarnwickAudioProcessorEditor::showAbout()
     overlay.show (aboutDialog);
 }
 
+
+juce::String TarnwickAudioProcessorEditor::presetNameRefusal (const juce::String& name)
+{
+    // The library decides; this only puts its reasons into words.
+    if (isPlainName (name) && presetFile ({}, name) != juce::File())
+        return {};
+    if (name.trim().isEmpty())
+        return "Type a name for the preset.";
+    if (name.containsAnyOf ("/\\<>:\"|?*"))
+        return "A preset name cannot contain any of  / \\ < > : \" | ? *";
+    for (auto c : name)
+        if (c < 32 || c == 127)
+            return "A preset name cannot contain tabs, line breaks or other control characters.";
+    if (name == "." || name == "..")
+        return "\"" + name + "\" cannot be a preset name.";
+    if (name.getNumBytesAsUTF8() + 4 > 255)
+        return "This name is too long for a preset file: shorten it.";
+    return "This name cannot be used for a preset file.";
+}
+
+void TarnwickAudioProcessorEditor::showDialog (InputDialog& dialog)
+{
+    overlay.show (dialog);
+    dialog.takeFocus();
+}
+
 void TarnwickAudioProcessorEditor::showSaveDialog (const juce::String& category)
 {
     juce::Component::SafePointer<TarnwickAudioProcessorEditor> safe (this);
-    inputDialog.show ("Save Preset", { "Save", "Cancel" }, [safe, category] (juce::String text, int button)
+    inputDialog.show ("Save Preset in " + category, { "Save", "Cancel" }, [safe, category] (juce::String text, int button)
     {
         if (safe == nullptr)
             return;
@@ -427,24 +518,70 @@ void TarnwickAudioProcessorEditor::showSaveDialog (const juce::String& category)
 
         if (button == 0)
         {
-            // A name that cannot be a file name saves nothing; the dialog stays open so the user
-            // can correct it or cancel.
-            if (! isPlainName (text))
+            // A name the library refuses saves nothing: the dialog stays open and says why.
+            if (const auto refusal = presetNameRefusal (text); refusal.isNotEmpty())
+            {
+                editor.inputDialog.setMessage (refusal);
                 return;
+            }
 
             auto& owner = editor.audioProcessor;
             const auto previousName = owner.getProgramName (0);
+            const auto previousCategory = owner.currentCategory;
             owner.changeProgramName (0, text);
             owner.currentCategory = category;
-            // The file carries the new name, so the name is set before saving; a save that fails
-            // gives the old name back rather than naming a preset that does not exist.
+            // The file carries the new name, so the name is set before saving. A save that fails
+            // (a full disk, a folder without write permission) gives the old name and category
+            // back and keeps the dialog open: closing it would look as if the preset were saved.
             if (! owner.savePreset (category, text))
+            {
                 owner.changeProgramName (0, previousName);
+                owner.currentCategory = previousCategory;
+                editor.refreshPresetLabel();
+                editor.inputDialog.setMessage ("The preset could not be written to the " + category + " folder.");
+                return;
+            }
             editor.refreshPresetLabel();
         }
 
         editor.overlay.setVisible (false);
     });
 
-    overlay.show (inputDialog);
+    showDialog (inputDialog);
+}
+
+void TarnwickAudioProcessorEditor::askToDeleteCurrentPreset()
+{
+    const auto category = audioProcessor.currentCategory;
+    const auto name = audioProcessor.getProgramName (0);
+    const auto file = presetFile (category, name);
+    const auto where = category.isEmpty() ? juce::String ("the preset folder") : category;
+    juce::Component::SafePointer<TarnwickAudioProcessorEditor> safe (this);
+
+    if (file == juce::File() || ! file.existsAsFile())
+    {
+        inputDialog.ask ("\"" + name + "\" has no file in " + where + ": nothing to delete.", { "OK" },
+                         [safe] (juce::String, int)
+                         {
+                             if (safe != nullptr)
+                                 safe->overlay.setVisible (false);
+                         });
+    }
+    else
+    {
+        // A file the user made is gone for good once deleted, so one stray click must not do it.
+        inputDialog.ask ("Delete the preset \"" + name + "\" from " + where + "?", { "Delete", "Cancel" },
+                         [safe, category, name] (juce::String, int button)
+                         {
+                             if (safe == nullptr)
+                                 return;
+                             auto& owner = safe->audioProcessor;
+                             // Only what was asked about: another preset may have been loaded since.
+                             if (button == 0 && owner.currentCategory == category && owner.getProgramName (0) == name)
+                                 owner.deleteCurrentPreset();
+                             safe->overlay.setVisible (false);
+                         });
+    }
+
+    showDialog (inputDialog);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in window: a fixed 1530 x 1050 layout over one background bitmap, scaled on screen as a
 // whole by one transform. 51 controls bound to the parameters, two lamps and a value readout fed
-// by a 60 Hz timer, the preset bar, and the scaling, MIDI-learn and preset menus.
+// by a timer (60 Hz while anything moves), the preset bar, and the scaling, MIDI-learn and preset menus.
 //
 // The window only reads engine state (the lamp levels are atomics the voices write) and changes the
 // sound only through the parameters and the processor's preset calls. Every menu result and dialog
@@ -53,8 +53,9 @@ public:
         Replaceable so the scaling rules can be exercised for any screen. */
     std::function<std::optional<juce::Rectangle<int>>()> mainWorkArea;
 
-    /** Opens the popup menus. Replaceable so a test can take the menu and its callback. */
-    MenuLauncher menuLauncher = launchMenuAsync;
+    /** Opens the popup menus (at the window's scale). Replaceable so a test can take the menu and
+        its callback. */
+    MenuLauncher menuLauncher;
 
     //============================================================================== inspection
     /** The control bound to a parameter (nullptr outside 0..50). */
@@ -75,8 +76,21 @@ public:
     /** Which background zone a point (base units) lies in. */
     static HotZone hotZoneAt (juce::Point<double> position, double width, double height) noexcept;
 
-    /** One tick of the lamp and readout refresh (the timer calls it 60 times a second). */
+    /** One tick of the lamp and readout refresh (the timer calls it 60 times a second while
+        anything moves, and slower once the window has been still for a while). */
     void refreshFromProcessor();
+
+    /** Refresh rates: while something changes, and once nothing has for idleAfterTicks ticks
+        (the trigger lamp takes 0.13 s to go out, so 15 Hz still catches every hit half lit). */
+    static constexpr int activeRefreshHz = 60, idleRefreshHz = 15, idleAfterTicks = 60;
+    int getRefreshHz() const noexcept { return refreshHz; }
+
+    /** The mode-dial position whose accent dot the window paints. */
+    int getShownModePosition() const noexcept { return shownModePosition; }
+
+    /** Why the preset library refuses `name` as a preset name, in words for the user; empty when
+        it does not. */
+    static juce::String presetNameRefusal (const juce::String& name);
 
 private:
     void timerCallback() override { refreshFromProcessor(); }
@@ -86,6 +100,12 @@ private:
     void placeControls();
 
     void showSaveDialog (const juce::String& category);
+    void askToDeleteCurrentPreset();
+    void showDialog (InputDialog& dialog);
+    void refreshModeDot();
+    juce::Rectangle<int> modeDotArea (int position) const;
+    void wakeRefresh();
+    void setRefreshHz (int hz);
     void showMidiLearnMenu (juce::Component& control);
     void showAbout();
     void openScalingMenu();
@@ -120,6 +140,9 @@ private:
 
     int seenPresetNameVersion = -1;
     int openMenus = 0;
+    int shownModePosition = -1;
+    int stillTicks = 0;
+    int refreshHz = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickAudioProcessorEditor)
 };

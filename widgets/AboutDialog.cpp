@@ -38,7 +38,11 @@ void AboutDialog::paint (juce::Graphics& g)
 
 void AboutDialog::resized()
 {
-    const int half = getWidth() / 2;
-    titleLabel.setBounds (10, 30, half - 20, 50);
-    linkButton.setBounds (30, 100, half - 60, 24);
+    // Both lines are centred on the box. The link is as wide as its text (plus a margin for the
+    // anti-aliased ends), so the whole address shows and only the text itself is clickable.
+    const int w = getWidth();
+    titleLabel.setBounds (10, 30, juce::jmax (0, w - 20), 50);
+    const auto linkFont = fonts->font (EmbeddedFont::light, 24.0f);
+    const int linkWidth = juce::jmin (juce::jmax (0, w - 20), (int) std::ceil (linkFont.getStringWidthFloat (linkButton.getButtonText())) + 8);
+    linkButton.setBounds ((w - linkWidth) / 2, 100, linkWidth, 24);
 }

@@ -20,6 +20,15 @@ juce::Colour LightIndicator::lampColourFor (float level, bool bipolar) noexcept
     return juce::Colour (0xFFDA2F2F).interpolatedWith (juce::Colour (0xFF370808), 1.0f - x);
 }
 
+bool LightIndicator::showLevel (float newLevel)
+{
+    const bool changed = lampColourFor (newLevel, bipolar) != lampColourFor (level, bipolar);
+    level = newLevel;
+    if (changed)
+        repaint();
+    return changed;
+}
+
 void LightIndicator::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();

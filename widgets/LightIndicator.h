@@ -15,7 +15,12 @@ public:
     /** The colour drawn for a level (0 dark to 1 lit; -1 to 1 when bipolar). */
     static juce::Colour lampColourFor (float level, bool bipolar) noexcept;
 
-    /** Brightness: 0 dark to 1 lit, or -1 to 1 when `bipolar`. The owner writes it, then repaints. */
+    /** Sets `level` and repaints only when the lamp's colour changes, so a steady lamp costs no
+        drawing. Returns whether it repainted. */
+    bool showLevel (float newLevel);
+
+    /** Brightness: 0 dark to 1 lit, or -1 to 1 when `bipolar`. The owner writes it, then repaints
+        (or hands it to showLevel). */
     float level = 0.0f;
     juce::Image backgroundImage;   // Background_png, 24 x 24
     bool bipolar = false;

@@ -320,6 +320,27 @@ TEST_F (EditorWindowTest, LampsShowTheVoicesLevels)
     EXPECT_EQ (editor.getLamp (0).level, 0.0f);
 }
 
+TEST_F (EditorWindowTest, AStillWindowPollsSlowlyAndAnythingThatMovesWakesIt)
+{
+    using Editor = TarnwickAudioProcessorEditor;
+    EditorWindow w (processor);
+    auto& editor = *w.editor;
+    EXPECT_EQ (editor.getRefreshHz(), Editor::activeRefreshHz);
+    const auto settles = [&] { return pumpUntil ([&] { return editor.getRefreshHz() == Editor::idleRefreshHz; }, 5000); };
+    ASSERT_TRUE (settles()) << "still polling at " << editor.getRefreshHz() << " Hz";
+
+    // Hovering a control wakes it at once, so the readout follows within a frame.
+    w.moveToCentreOf (controlOf (w, ParameterIndex::Decay));
+    EXPECT_EQ (editor.getRefreshHz(), Editor::activeRefreshHz);
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getValueLabel().getText().startsWith ("DECAY"); }));
+    w.moveTo ({ 700.0f, 160.0f });
+    ASSERT_TRUE (settles());
+
+    // So does a hit: the trigger lamp lights on the next tick and the rate goes back up.
+    testing_support::renderBlocks (processor, 48000.0, 256, 512, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getLamp (0).level > 0.0f && editor.getRefreshHz() == Editor::activeRefreshHz; }));
+}
+
 TEST_F (EditorWindowTest, HostStateChangesMoveEveryControlAndReopeningShowsTheSame)
 {
     // A state with every parameter away from its default.

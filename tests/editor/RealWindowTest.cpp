@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 
+#include "core/Parameters.h"
 #include "core/Settings.h"
 #include "BinaryData.h"
 #include "editor/ControlTable.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using namespace editor_testing;
@@ -23,6 +25,15 @@ juce::File buildFolder()
     if (const char* dir = std::getenv ("TARNWICK_BINARY_DIR"))
         return juce::File (juce::String (dir));
     return juce::File (juce::String (TARNWICK_BINARY_DIR));
+}
+
+void writeSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const auto file = buildFolder().getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
 /** The share of pixels in an area where two same-sized images differ clearly (by more than 8 of
@@ -120,13 +131,7 @@ TEST_P (RealWindowScales, ControlsArePaintedWhereTheTablePlacesThem)
     // What the window shows, at its size on screen.
     const auto shot = w.window.createComponentSnapshot (w.window.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (shot.getWidth(), w.window.getWidth());
-    const auto file = buildFolder().getChildFile ("editor-" + juce::String (percent) + ".png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
-    }
+    writeSnapshot (shot, "editor-" + juce::String (percent) + ".png");
 
     // The bare background at the same size: every control must change the pixels of its own
     // box on it, so none is missing, hidden behind another or drawn somewhere else.
@@ -145,6 +150,34 @@ TEST_P (RealWindowScales, ControlsArePaintedWhereTheTablePlacesThem)
                              .getIntersection (shot.getBounds());
         EXPECT_GT (changedShare (shot, background, box), 0.02) << "nothing drawn in the control's box";
     }
+
+    // The preset menu, the about box and the dialogs at this scale, for a person to look at
+    // (the library here is empty, so the menu offers the first save into "User").
+    const auto windowShot = [&] { pumpMessages (40); return w.window.createComponentSnapshot (w.window.getLocalBounds(), true, 1.0f); };
+    const auto name = [&] (const char* what) { return "editor-" + juce::String (percent) + "-" + what + ".png"; };
+    w.clickCentreOf (editor.getPresetLabel());
+    pumpMessages (80);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c != &w.window)
+            writeSnapshot (c->createComponentSnapshot (c->getLocalBounds(), true, c->getDesktopScaleFactor()), name ("menu"));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (40);
+
+    w.click ({ 200.0f, 60.0f });
+    ASSERT_TRUE (editor.getOverlay().isVisible());
+    writeSnapshot (windowShot(), name ("about"));
+    w.click ({ 30.0f, 1000.0f });
+
+    editor.menuLauncher = w.catcher.launcher();
+    w.clickCentreOf (editor.getPresetLabel());
+    ASSERT_FALSE (w.catcher.menus.empty());
+    w.catcher.menus.back().onResult (findItem (w.catcher.menus.back().menu, "Save Preset")->itemID);
+    editor.getInputDialog().textField().setText ("AC/DC Snare");
+    w.clickCentreOf (*editor.getInputDialog().buttons[0]);
+    EXPECT_TRUE (editor.getInputDialog().getMessage().isNotEmpty());
+    writeSnapshot (windowShot(), name ("save"));
+    w.clickCentreOf (*editor.getInputDialog().buttons[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P (Percent, RealWindowScales, ::testing::Values (75, 100, 150),
@@ -189,4 +222,96 @@ TEST (RealWindow, OpensAndClosesTenTimesWhileAudioRunsAndAMenuIsOpen)
     EXPECT_EQ (processor.getMidiLearnTarget(), -1);
     EXPECT_GT (audio.blocks.load(), 20);
     EXPECT_FALSE (audio.nonFinite.load());
+}
+
+TEST (RealWindow, PopupMenusAreDrawnAtTheWindowsScale)
+{
+    // The same preset menu, really opened, at 75 % and at 150 %: its window is twice as large.
+    std::map<int, juce::Rectangle<int>> menuBounds;
+    for (const int percent : { 75, 150 })
+    {
+        SCOPED_TRACE (std::to_string (percent) + " %");
+        uiScaling = percent;
+        saveSettings();
+        TarnwickAudioProcessor processor;
+        EditorWindow w (processor, juce::Rectangle<int> (0, 0, 3840, 2100), false);
+        ASSERT_NEAR (w.editor->getTransform().mat00, percent / 100.0, 1e-6);
+        w.clickCentreOf (w.editor->getPresetLabel());
+        juce::Component* menu = nullptr;
+        pumpUntil ([&]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c != &w.window)
+                    menu = c;
+            return menu != nullptr;
+        });
+        ASSERT_NE (menu, nullptr) << "no menu window opened";
+        menuBounds[percent] = menu->getScreenBounds();
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (40);
+    }
+    uiScaling = 100;
+    saveSettings();
+
+    const auto small = menuBounds[75], large = menuBounds[150];
+    ASSERT_GT (small.getHeight(), 0);
+    EXPECT_NEAR (static_cast<double> (large.getHeight()) / small.getHeight(), 2.0, 0.15) << small.toString() << " / " << large.toString();
+    EXPECT_NEAR (static_cast<double> (large.getWidth()) / small.getWidth(), 2.0, 0.15) << small.toString() << " / " << large.toString();
+}
+
+TEST (RealWindow, TheAccentDotMarksTheModeTheDialShows)
+{
+    uiScaling = 100;
+    saveSettings();
+    TarnwickAudioProcessor processor;
+    EditorWindow w (processor, juce::Rectangle<int> (0, 0, 1920, 1200), false);
+    ASSERT_NEAR (w.editor->getTransform().mat00, 1.0, 1e-6);
+    const auto& dial = controls::table[controls::modeDialRow];
+    const juce::Colour accent (palette::accent);
+
+    for (int k = 0; k < 6; ++k)
+    {
+        SCOPED_TRACE ("mode " + juce::String (controls::modeLetters[k]));
+        testing_support::setParameter (processor, ParameterIndex::Mode, (static_cast<float> (k) + 0.5f) / 6.0f);
+        ASSERT_TRUE (pumpUntil ([&] { return w.editor->getShownModePosition() == k; }));
+        pumpMessages (40);   // the repaint reaches the screen
+        const auto shot = w.window.createComponentSnapshot (w.window.getLocalBounds(), true, 1.0f);
+        for (int j = 0; j < 6; ++j)
+        {
+            const auto centre = controls::modeDialMarks::dotCentre (dial, j);
+            const auto p = shot.getPixelAt (juce::roundToInt (centre.x - 0.5), juce::roundToInt (centre.y - 0.5));
+            // Under the dial's shadow the dot is darker, but an accent dot stays clearly red-orange
+            // and a grey one stays grey.
+            const bool orange = p.getRed() > p.getGreen() + 50 && p.getRed() > p.getBlue() + 70;
+            EXPECT_EQ (orange, j == k) << "dot " << j << " is " << p.toDisplayString (false) << ", accent is " << accent.toDisplayString (false);
+        }
+    }
+}
+
+TEST (RealWindow, AWindowThatWentIdleStillPaintsAndServesVBlanks)
+{
+    // The window's vblank timer stops once nothing has been painted for a while (the patched
+    // JUCE peer); a repaint, and a new vblank listener, must start it again.
+    ignoreXErrorsAsJuceApplicationsDo();
+    struct Counting : juce::Component
+    {
+        std::atomic<int> paints { 0 };
+        void paint (juce::Graphics& g) override { ++paints; g.fillAll (juce::Colours::black); }
+    } window;
+    window.setOpaque (true);
+    window.setBounds (0, 0, 200, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.paints > 0; }));
+
+    pumpMessages (3600);   // the back-buffer is released after 3 s without a paint; then it idles
+    const int before = window.paints;
+    window.repaint();
+    EXPECT_TRUE (pumpUntil ([&] { return window.paints > before; }, 1000)) << "a repaint of an idle window never arrived";
+
+    pumpMessages (3600);
+    int vblanks = 0;
+    juce::VBlankAttachment attachment (&window, [&] { ++vblanks; });
+    EXPECT_TRUE (pumpUntil ([&] { return vblanks >= 3; }, 1000)) << "a vblank listener of an idle window is never called";
 }

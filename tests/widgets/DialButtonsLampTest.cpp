@@ -100,6 +100,29 @@ TEST (LightIndicator, LevelsInBothModes)
     }
 }
 
+TEST (LightIndicator, ShowLevelRedrawsOnlyWhenTheColourChanges)
+{
+    // The editor feeds the lamps 60 times a second; a level that draws the same colour as before
+    // (a dark lamp, a tiny LFO wobble) must not cost a repaint.
+    struct Step { float level; bool repaints; };
+    const Step unipolar[] = { { 0.0f, false }, { -1.0f, false }, { 0.0001f, false }, { 1.0f, true }, { 1.0f, false },
+                              { 7.0f, false }, { 0.5f, true }, { std::nanf (""), true }, { 0.0f, false } };
+    LightIndicator lamp;
+    for (const auto& s : unipolar)
+    {
+        SCOPED_TRACE (juce::String ("level ") + juce::String (s.level));
+        EXPECT_EQ (lamp.showLevel (s.level), s.repaints);
+        EXPECT_TRUE (lamp.level == s.level || (std::isnan (s.level) && std::isnan (lamp.level)));
+    }
+
+    LightIndicator lfo;
+    lfo.bipolar = true;
+    EXPECT_FALSE (lfo.showLevel (0.0f)) << "0 is half lit on a bipolar lamp, as it already is";
+    EXPECT_TRUE (lfo.showLevel (-1.0f));
+    EXPECT_FALSE (lfo.showLevel (-2.0f)) << "as dark as -1";
+    EXPECT_TRUE (lfo.showLevel (0.0f));
+}
+
 TEST (LightIndicator, OpaqueOverItsBackdropWithADarkRing)
 {
     const auto tile = juce::ImageCache::getFromMemory (BinaryData::Background_png, BinaryData::Background_pngSize);

@@ -71,9 +71,9 @@ TEST (InputDialog, ButtonRowIsCentredWhateverItsWidth)
         dialog.show ("Save Preset", names, ignore());
         EXPECT_EQ (dialog.getWidth(), 450);
         EXPECT_EQ (dialog.getHeight(), 200);
-        EXPECT_EQ (dialog.textEditor.getBounds(), juce::Rectangle<int> (25, 70, 400, 25));
-        EXPECT_TRUE (dialog.textEditor.isVisible());
-        EXPECT_FALSE (dialog.textEditor.isMultiLine());
+        EXPECT_EQ (dialog.textField().getBounds(), juce::Rectangle<int> (25, 70, 400, 25));
+        EXPECT_TRUE (dialog.textField().isVisible());
+        EXPECT_FALSE (dialog.textField().isMultiLine());
         ASSERT_EQ (dialog.buttons.size(), c.xs.size());
         for (size_t i = 0; i < c.xs.size(); ++i)
         {
@@ -91,7 +91,7 @@ TEST (InputDialog, ButtonsReportTheTextAndTheirIndex)
     dialog.show ("Save Preset", { "Save", "Cancel" }, [&] (juce::String text, int i) { calls.emplace_back (text, i); });
 
     dialog.buttons[1]->onClick();   // empty field
-    dialog.textEditor.setText ("My Kick");
+    dialog.textField().setText ("My Kick");
     dialog.buttons[0]->onClick();
     ASSERT_EQ (calls.size(), 2u);
     EXPECT_EQ (calls[0], std::make_pair (juce::String(), 1));
@@ -99,7 +99,7 @@ TEST (InputDialog, ButtonsReportTheTextAndTheirIndex)
 
     // Showing again rebuilds the buttons and empties the field.
     dialog.show ("Rename", { "OK" }, [&] (juce::String text, int i) { calls.emplace_back ("again:" + text, i); });
-    EXPECT_TRUE (dialog.textEditor.getText().isEmpty());
+    EXPECT_TRUE (dialog.textField().getText().isEmpty());
     ASSERT_EQ (dialog.buttons.size(), 1u);
     EXPECT_EQ (dialog.getNumChildComponents(), 2) << "old buttons are gone; text field + one button";
     dialog.buttons[0]->onClick();
@@ -241,8 +241,14 @@ TEST (AboutDialog, TextLayoutAndLink)
     AboutDialog about;
     about.setSize (550, 180);
     EXPECT_EQ (about.titleLabel.getText(), "Tarnwick 1.0.3\nDesigned by Quillon Works");
-    EXPECT_EQ (about.titleLabel.getBounds(), juce::Rectangle<int> (10, 30, 255, 50));
-    EXPECT_EQ (about.linkButton.getBounds(), juce::Rectangle<int> (30, 100, 215, 24));
+    // Both lines centred on the box, the link wide enough for its whole address.
+    EXPECT_EQ (about.titleLabel.getBounds(), juce::Rectangle<int> (10, 30, 530, 50));
+    const auto link = about.linkButton.getBounds();
+    EXPECT_EQ (link.getY(), 100);
+    EXPECT_EQ (link.getHeight(), 24);
+    EXPECT_NEAR (link.getCentreX(), 275, 1);
+    EXPECT_GE (link.getWidth(), makeEmbeddedFont (EmbeddedFont::light, 24.0f).getStringWidthFloat (about.linkButton.getButtonText()));
+    EXPECT_LE (link.getWidth(), 530);
     EXPECT_EQ (about.titleLabel.findColour (juce::Label::textColourId), juce::Colours::white);
     EXPECT_EQ (about.titleLabel.getJustificationType(), juce::Justification::centred);
     EXPECT_EQ (about.titleLabel.getFont().getTypefaceName(), "Open Sans");
@@ -256,5 +262,22 @@ TEST (AboutDialog, TextLayoutAndLink)
 
     const auto im = render (about);
     EXPECT_EQ (pixel (im, 275, 170), juce::Colour (0xFF1A1A1A));
+
+    // What is drawn: both text lines and the whole link centred on the box (within a few pixels).
+    struct Band { const char* what; int top, bottom; };
+    for (const auto& band : { Band { "title", 30, 80 }, Band { "link", 100, 124 } })
+    {
+        SCOPED_TRACE (band.what);
+        int left = im.getWidth(), right = -1;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = 0; x < im.getWidth(); ++x)
+                if (pixel (im, x, y).getBrightness() > 0.5f)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+        ASSERT_GE (right, left) << "nothing drawn";
+        EXPECT_NEAR ((left + right) / 2.0, 275.0, 4.0) << left << " to " << right;
+    }
     EXPECT_TRUE (isTransparent (pixel (im, 0, 0))) << "corner radius 5";
 }

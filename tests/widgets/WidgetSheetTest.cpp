@@ -139,7 +139,7 @@ TEST (WidgetSheet, EveryWidgetInItsStates)
     InputDialog input;
     dialogs.addAndMakeVisible (input);
     input.show ("Save Preset", { "Save", "Cancel" }, [] (juce::String, int) {});
-    input.textEditor.setText ("Deep Kick 3");
+    input.textField().setText ("Deep Kick 3");
     states.push_back (sheet.place (input, 20, 650, "InputDialog"));
     AboutDialog about;
     dialogs.addAndMakeVisible (about);

@@ -24,36 +24,52 @@ wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot could not make a prefix"; 
 wineserver -w
 echo "wine $(wine --version 2>/dev/null), prefix $WINEPREFIX"
 
-# The largest difference of two stereo WAVs, or "length" when their lengths differ.
+# The largest difference of two stereo WAVs, or "length" when their lengths differ. Both are
+# scaled down first so that no sample is clipped (and hidden) on the way.
 max_difference() {
     [ "$(soxi -s "$1" 2>/dev/null)" = "$(soxi -s "$2" 2>/dev/null)" ] || { echo length; return; }
-    sox -m -v 1 "$1" -v -1 "$2" -n stat 2>&1 |
-        awk '/^Maximum amplitude/ { hi = $3 } /^Minimum amplitude/ { lo = -$3 } END { print (hi > lo ? hi : lo) }'
+    sox -m -v 0.25 "$1" -v -0.25 "$2" -n stat 2>&1 |
+        awk '/^Maximum amplitude/ { hi = $3 } /^Minimum amplitude/ { lo = -$3 } END { print 4 * (hi > lo ? hi : lo) }'
 }
 peak() { sox "$1" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'; }
 
 echo
-echo "--- renderer: factory presets with a MIDI groove, Windows against Linux (32-bit float WAV, 48 kHz)"
-# A kick, noise, a tempo-synchronised delay and sample-and-hold randomness: each would show a
-# difference in the floating-point code or the random sequences.
-for preset in "presets/Kicks - Hard/Berlin Club Kick.xml" "presets/Hats/Open Hat.xml" \
-              "presets/Effects/Dub Rim Echo.xml" "presets/Effects/Random Bleeps.xml"; do
-    name=$(basename "$preset" .xml)
-    args=(--preset="$preset" --midi=tests/fixtures/groove-2-bars.mid --bits=32 --rate=48000 --tail=1)
-    if ! "$linux_renderer" "${args[@]}" --out="$work/linux.wav" >/dev/null; then fail "$name: the Linux renderer failed"; continue; fi
-    if ! wine "$win/tools/render/tarnwick-render.exe" "${args[@]}" --out="$work/windows.wav" >/dev/null 2>"$work/render.log"; then
-        fail "$name: tarnwick-render.exe failed: $(cat "$work/render.log")"; continue
-    fi
-    level=$(peak "$work/linux.wav")
-    diff=$(max_difference "$work/linux.wav" "$work/windows.wav")
-    if [ "$diff" = length ]; then
-        fail "$name: the WAVs differ in length"
-    elif awk -v d="$diff" -v p="$level" 'BEGIN { exit !(p > 0.01 && d <= 1e-5) }'; then
-        pass "$name: peak $level, largest difference $diff (at most 1e-5)$(cmp -s "$work/linux.wav" "$work/windows.wav" && echo ', bit-identical')"
-    else
-        fail "$name: peak $level, largest difference $diff (allowed 1e-5, peak above 0.01)"
-    fi
-done
+echo "--- renderer: every factory preset with a two-bar MIDI groove, Windows against Linux (32-bit float, 48 kHz)"
+args=(--pack=presets --midi=tests/fixtures/groove-2-bars.mid --bits=32 --rate=48000 --tail=0.5)
+"$linux_renderer" "${args[@]}" --out-dir="$work/linux" > /dev/null || fail "the Linux renderer failed"
+wine "$win/tools/render/tarnwick-render.exe" "${args[@]}" --out-dir="$work/windows" > /dev/null 2> "$work/render.log" ||
+    fail "tarnwick-render.exe failed: $(tr -d '\r' < "$work/render.log")"
+compared=0 identical=0 worst=0
+while IFS= read -r -d '' reference; do
+    name=${reference#"$work/linux/"}
+    other="$work/windows/$name"
+    compared=$((compared + 1))
+    if [ ! -f "$other" ]; then fail "$name: no Windows render"; continue; fi
+    if cmp -s "$reference" "$other"; then identical=$((identical + 1)); continue; fi
+    diff=$(max_difference "$reference" "$other")
+    if [ "$diff" = length ]; then fail "$name: the renders differ in length"; continue; fi
+    awk -v d="$diff" 'BEGIN { exit !(d <= 1e-5) }' || fail "$name: largest difference $diff (allowed 1e-5)"
+    worst=$(awk -v a="$worst" -v b="$diff" 'BEGIN { print (b > a ? b : a) }')
+done < <(find "$work/linux" -name '*.wav' -print0 | sort -z)
+loudest=$(for f in "$work/linux/"*/*.wav; do peak "$f"; done | sort -g | tail -1)
+if [ "$compared" -lt 1 ]; then
+    fail "no preset was rendered"
+elif ! awk -v p="${loudest:-0}" 'BEGIN { exit !(p > 0.01) }'; then
+    fail "the Linux renders are silent (loudest peak ${loudest:-none})"
+else
+    pass "$compared presets: $identical bit-identical, largest difference of the others $worst (allowed 1e-5); loudest peak $loudest"
+fi
+# A render into a file that exists must replace it: one preset again, as a short single note.
+again=$(cd "$work/windows" && find . -name '*.wav' | sort | head -1)
+again=${again#./}
+if wine "$win/tools/render/tarnwick-render.exe" --preset="presets/${again%.wav}.xml" --note=40 --length=0.1 --tail=0.2 \
+        --out="$work/windows/$again" > /dev/null 2> "$work/render.log" &&
+   [ "$(soxi -s "$work/windows/$again" 2>/dev/null)" -lt "$(soxi -s "$work/linux/$again" 2>/dev/null)" ]; then
+    pass "a render replaces an existing output file ($again)"
+else
+    fail "tarnwick-render.exe did not replace an existing output file: $(tr -d '\r' < "$work/render.log")"
+fi
+rm -rf "$work/linux" "$work/windows"
 
 echo
 echo "--- VST3 module in a minimal JUCE host (tarnwick-vst3-check.exe)"

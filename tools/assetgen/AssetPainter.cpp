@@ -209,8 +209,15 @@ struct PrintItem
 };
 
 /** The mode dial's centre and the angle (clockwise from twelve) its indicator shows at position k. */
-juce::Point<float> dialCentre (const controls::Control& c) { return { (float) c.x + 62.0f, (float) c.y + 62.0f }; }
-float dialIndicatorDegrees (int k) { return 214.0f + (2.5f - 0.6f * (float) k) * 180.0f / pi; }
+juce::Point<float> dialCentre (const controls::Control& c)
+{
+    return { (float) (c.x + controls::modeDialMarks::pivotX), (float) (c.y + controls::modeDialMarks::pivotY) };
+}
+juce::Point<float> towardsDialPosition (const controls::Control& c, int k, double distance)
+{
+    const auto p = controls::modeDialMarks::towards (c, k, distance);
+    return { (float) p.x, (float) p.y };
+}
 
 /** Captions, legends and letters of one control, in absolute base units. */
 std::vector<PrintItem> printItemsFor (const controls::Control& c, const Fonts& fonts)
@@ -241,10 +248,9 @@ std::vector<PrintItem> printItemsFor (const controls::Control& c, const Fonts& f
         case controls::Kind::modeDial:
         {
             captionItem ({ b.getX(), b.getY() - 26.0f, 124.0f, 16.0f });
-            const auto centre = dialCentre (c);
             for (int k = 0; k < 6; ++k)
             {
-                const auto p = polar (centre, 80.0f, dialIndicatorDegrees (k));
+                const auto p = towardsDialPosition (c, k, controls::modeDialMarks::letterRadius);
                 items.push_back ({ controls::modeLetters[k], nullptr, juce::Rectangle<float> (18.0f, 18.0f).withCentre (p), juce::Justification::centred, false });
             }
             break;
@@ -427,12 +433,11 @@ void drawModeDialMarks (juce::Graphics& g, const controls::Control& c)
     g.fillEllipse (juce::Rectangle<float> (128.0f, 128.0f).withCentre (centre));
     g.setColour (juce::Colour (0x1CFFFFFF));
     g.drawEllipse (juce::Rectangle<float> (129.0f, 129.0f).withCentre (centre.translated (0.0f, 0.8f)), 1.0f);
+    // All six dots alike: the window paints the accent dot over the position the dial shows.
+    const auto dot = (float) controls::modeDialMarks::dotDiameter;
+    g.setColour (juce::Colour (0xB0C9C3B8));
     for (int k = 0; k < 6; ++k)
-    {
-        const float deg = dialIndicatorDegrees (k);
-        g.setColour (k == 0 ? juce::Colour (accent) : juce::Colour (0xB0C9C3B8));
-        g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (polar (centre, 68.5f, deg)));
-    }
+        g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre (towardsDialPosition (c, k, controls::modeDialMarks::radius)));
 }
 
 void drawFrame (juce::Graphics& g, juce::Rectangle<float> frame, const juce::String& title, const juce::Font& titleFont, bool titleAtBottom)

@@ -1,10 +1,12 @@
 #pragma once
-// What the factory library is designed and checked by: a few measures of one rendered hit that
-// follow what the ear tells drums apart by. Used by the preset generator (to print them while
-// designing) and by the factory-library test (to prove every preset is clean and distinct).
+// What the factory library is designed and checked by: measures of rendered hits that follow what
+// a producer hears stepping through a kit (loudness, dynamics, click, brightness, how alike two
+// sounds are) and what the ear tells drums apart by. Used by the preset generator (to print them
+// while designing) and by the factory-library test (to hold every preset to them).
 
 #include "core/PluginProcessor.h"
 #include "tests/helpers/Measure.h"
+#include "tools/make-presets/SoundMeasures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,9 +17,11 @@
 namespace preset_features
 {
 constexpr double rate = 48000.0;
-constexpr int note = 48;
-constexpr int velocity = 120;
-constexpr double seconds = 3.0;
+constexpr int note = 36;
+constexpr int velocity = 100;        // a hit as most hosts enter a note
+constexpr double holdSeconds = 0.25; // how long the renderer holds a single note by default
+constexpr double seconds = 8.0;      // long enough for the longest ring to fall by 60 dB
+constexpr double shortSeconds = 1.5; // for the velocity extremes, where only the loudest part counts
 
 struct Features
 {
@@ -27,15 +31,27 @@ struct Features
     double pitchHz = 0.0;        // strongest spectral peak 20..120 ms after the onset
     double centroidHz = 0.0;     // spectral centroid of the first 250 ms
     double decaySeconds = 0.0;   // from the peak until 40 dB below it
+    double ringSeconds = 0.0;    // from the note-off until the last sample within 60 dB of the peak
     double noiseShare = 0.0;     // spectral flatness of the first 250 ms below 4 x the centroid: 0 for a tone, towards 1 for noise
     double attackHz = 0.0;       // spectral centroid of the first 15 ms: the click or softness of the strike
+    double lufs = 0.0;           // max momentary loudness
+    double clickDb = 0.0;        // RMS level above 1 kHz of the first 10 ms from the onset, dBFS
+    double above2k = 0.0;        // share of the energy of the first second above 2 kHz
+    double above5k = 0.0;        // and above 5 kHz
+    sound_measures::ThirdOctaveGram gram;
+
+    // From the velocity extremes.
+    double peakDbAt127 = 0.0;
+    double lufsAt127 = 0.0;         // max momentary loudness of the full hit: what the library is levelled by
+    double velocityRangeDb = 0.0;   // max momentary loudness at velocity 127 minus that at velocity 1
 };
 
 /** One hit of the processor's current sound, as a host would play it: prepared at `rate`, the
-    note held for 100 ms. Returns left and right interleaved as two runs. */
-inline std::pair<std::vector<float>, std::vector<float>> renderHit (TarnwickAudioProcessor& processor)
+    note held for `holdSeconds`. Returns left and right as two runs. */
+inline std::pair<std::vector<float>, std::vector<float>> renderHit (TarnwickAudioProcessor& processor, int noteVelocity = velocity,
+                                                                    double length = seconds)
 {
-    const int total = static_cast<int> (seconds * rate);
+    const int total = static_cast<int> (length * rate);
     const int block = 512;
     processor.prepareToPlay (rate, block);
     std::vector<float> left, right;
@@ -43,6 +59,7 @@ inline std::pair<std::vector<float>, std::vector<float>> renderHit (TarnwickAudi
     right.reserve ((size_t) total);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
+    const int off = static_cast<int> (holdSeconds * rate);
     for (int start = 0; start < total; start += block)
     {
         const int n = std::min (block, total - start);
@@ -50,8 +67,7 @@ inline std::pair<std::vector<float>, std::vector<float>> renderHit (TarnwickAudi
         buffer.clear();
         midi.clear();
         if (start == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
-        const int off = static_cast<int> (0.1 * rate);
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) noteVelocity), 0);
         if (off >= start && off < start + n)
             midi.addEvent (juce::MidiMessage::noteOff (1, note), off - start);
         processor.processBlock (buffer, midi);
@@ -115,27 +131,36 @@ inline Features measureHit (const std::vector<float>& left, const std::vector<fl
     f.noiseShare = flatness (mono.data() + onset, early, std::clamp (4.0 * f.centroidHz, 500.0, 16000.0));
     f.attackHz = measure::spectralCentroidHz (mono.data() + onset, std::min (n - onset, (int) (0.015 * rate)), rate);
     f.decaySeconds = measure::secondsToFall (mono.data(), n, rate, 40.0);
+    f.ringSeconds = std::max (0.0, measure::secondsToFall (mono.data(), n, rate, 60.0) - holdSeconds);
+
+    f.lufs = sound_measures::maxMomentaryLufs (left, right, rate);
+    f.clickDb = sound_measures::highPassedRmsDb (mono, rate, 1000.0, (size_t) onset, (size_t) (0.01 * rate));
+    f.above2k = sound_measures::energyShareAbove (mono, rate, 2000.0, (size_t) onset, (size_t) rate);
+    f.above5k = sound_measures::energyShareAbove (mono, rate, 5000.0, (size_t) onset, (size_t) rate);
+    f.gram = sound_measures::ThirdOctaveGram::of (mono, rate);
     return f;
 }
 
-/** A point in a space where one unit is roughly a step the ear hears as a different drum: an
-    octave of centroid, a doubling of decay, a clear move from tone to noise, two octaves of pitch
-    (unreliable for noisy sounds) or of attack brightness (hard against soft strikes). */
-inline std::array<double, 5> signature (const Features& f)
+/** Every measure of the sound a state blob holds, each hit played by a fresh instance (a used one
+    would still ring with the previous hit's echoes). */
+inline Features measureState (const juce::MemoryBlock& state)
 {
-    return { std::log2 (std::max (20.0, f.centroidHz)),
-             std::log2 (std::max (0.005, f.decaySeconds)),
-             3.0 * f.noiseShare,
-             0.5 * std::log2 (std::max (20.0, f.pitchHz)),
-             0.5 * std::log2 (std::max (20.0, f.attackHz)) };
+    const auto play = [&state] (int noteVelocity, double length) {
+        TarnwickAudioProcessor processor;
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        return renderHit (processor, noteVelocity, length);
+    };
+    const auto [left, right] = play (velocity, seconds);
+    auto f = measureHit (left, right);
+    const auto [loudLeft, loudRight] = play (127, shortSeconds);
+    const auto [softLeft, softRight] = play (1, shortSeconds);
+    f.peakDbAt127 = std::max (measure::peakDb (loudLeft), measure::peakDb (loudRight));
+    f.lufsAt127 = sound_measures::maxMomentaryLufs (loudLeft, loudRight, rate);
+    f.velocityRangeDb = f.lufsAt127 - sound_measures::maxMomentaryLufs (softLeft, softRight, rate);
+    f.finite = f.finite && std::isfinite (f.peakDbAt127) && std::isfinite (f.velocityRangeDb);
+    return f;
 }
 
-inline double distance (const Features& a, const Features& b)
-{
-    const auto x = signature (a), y = signature (b);
-    double d = 0.0;
-    for (size_t i = 0; i < x.size(); ++i)
-        d += (x[i] - y[i]) * (x[i] - y[i]);
-    return std::sqrt (d);
-}
+/** How alike two sounds are: the distance of their level-normalised third-octave spectrograms, dB. */
+inline double distance (const Features& a, const Features& b) { return sound_measures::ThirdOctaveGram::distance (a.gram, b.gram); }
 } // namespace preset_features

@@ -341,7 +341,7 @@ void renderOne (const juce::File& presetPath, const juce::File& wavPath, const O
    #if JUCE_WINDOWS
     // rename() refuses to replace an existing file on Windows; this replaces it in one step.
     const bool moved = MoveFileExW (temporary.getFullPathName().toWideCharPointer(), wavPath.getFullPathName().toWideCharPointer(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                                    MOVEFILE_REPLACE_EXISTING) != 0;
    #else
     const bool moved = std::rename (temporary.getFullPathName().toRawUTF8(), wavPath.getFullPathName().toRawUTF8()) == 0;
    #endif
