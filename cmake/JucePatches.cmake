@@ -4,6 +4,9 @@
 #
 #   juce-7.0.5-linux-idle-vblank.patch   juce_gui_basics: an idle window on Linux stops waking the
 #                                        process at the display rate (the idle editor's CPU cost)
+#   juce-7.0.5-mingw-stb-image-codecs.patch
+#                                        juce_graphics, MinGW build only: PNG and JPEG through stb,
+#                                        as Debian has no libpng or libjpeg for Windows
 
 function(tarnwick_patch_juce_module module patch_file)
     get_target_property(installed_root ${module} INTERFACE_JUCE_MODULE_PATH)
@@ -39,3 +42,6 @@ function(tarnwick_patch_juce_module module patch_file)
 endfunction()
 
 tarnwick_patch_juce_module(juce_gui_basics juce-7.0.5-linux-idle-vblank.patch)
+if(MINGW)
+    tarnwick_patch_juce_module(juce_graphics juce-7.0.5-mingw-stb-image-codecs.patch)
+endif()

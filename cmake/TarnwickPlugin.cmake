@@ -40,6 +40,13 @@ file(GLOB tarnwick_shared_headers CONFIGURE_DEPENDS
 target_sources(Tarnwick PRIVATE ${tarnwick_shared_sources} ${tarnwick_shared_headers})
 target_include_directories(Tarnwick PUBLIC "${PROJECT_SOURCE_DIR}")
 
+if(WIN32)
+    # JUCE 7.0.5 gives only applications a Windows version resource; the VST3 module takes the
+    # Standalone's, which juceaide writes from the same project information (name, company, version).
+    get_target_property(tarnwick_generated_dir Tarnwick JUCE_GENERATED_SOURCES_DIRECTORY)
+    target_sources(Tarnwick_VST3 PRIVATE "${tarnwick_generated_dir}/resources.rc")
+endif()
+
 # Embedded images and fonts (assets/CMakeLists.txt makes the TarnwickAssets binary-data target).
 if(EXISTS "${PROJECT_SOURCE_DIR}/assets/CMakeLists.txt")
     add_subdirectory("${PROJECT_SOURCE_DIR}/assets" "${CMAKE_BINARY_DIR}/assets")

@@ -20,6 +20,13 @@
 #include <optional>
 #include <unistd.h>
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
 namespace
 {
 constexpr int blockSize = 512;
@@ -331,7 +338,14 @@ void renderOne (const juce::File& presetPath, const juce::File& wavPath, const O
     }
     processor.setPlayHead (nullptr);
 
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), wavPath.getFullPathName().toRawUTF8()) != 0)
+   #if JUCE_WINDOWS
+    // rename() refuses to replace an existing file on Windows; this replaces it in one step.
+    const bool moved = MoveFileExW (temporary.getFullPathName().toWideCharPointer(), wavPath.getFullPathName().toWideCharPointer(),
+                                    MOVEFILE_REPLACE_EXISTING) != 0;
+   #else
+    const bool moved = std::rename (temporary.getFullPathName().toRawUTF8(), wavPath.getFullPathName().toRawUTF8()) == 0;
+   #endif
+    if (! moved)
         throw Failure { "cannot move the finished file to " + wavPath.getFullPathName() };
 }
 
@@ -401,8 +415,13 @@ int main (int argc, char* argv[])
     // gets a private, empty home.
     const auto privateHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnwick-render-home", "", false);
     privateHome.createDirectory();
+    // Windows finds the data folder through the shell, not the environment, so there the user's
+    // folder is read; the sound is still the given files' alone, because the given state replaces
+    // the default preset and the settings file holds only the editor's scaling.
+#if ! JUCE_WINDOWS
     ::setenv ("HOME", privateHome.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", privateHome.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+#endif
 
     int result = 1;
     {
