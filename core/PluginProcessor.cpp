@@ -61,6 +61,8 @@ void TarnwickAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (std::isfinite (sampleRate) && sampleRate >= minimumHostRate && sampleRate <= maximumHostRate)
         oversamplingRatio.store (static_cast<double> (internalRate) / sampleRate);
+    // The output converters delay by a whole number of host samples; the host compensates it.
+    setLatencySamples (OutputRateConverter::latencyFor (oversamplingRatio.load()));
 }
 
 bool TarnwickAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,7 +2,7 @@
 // The output converter's interpolation kernel for a given ratio (engine rate / host rate): a
 // Kaiser-windowed sinc whose passband and stopband follow the host rate.
 //
-//   host rate           passband to     stopband (105 dB down) from
+//   host rate           passband to     stopband (100 dB down) from
 //   below 44.1 kHz      0.408 x rate    rate / 2          (the 44.1 kHz shape, scaled)
 //   44.1 to 88.2 kHz    18 kHz          rate / 2
 //   88.2 kHz and up     20 kHz          44.1 kHz          (as at 44.1 kHz, nothing ultrasonic)
@@ -16,7 +16,7 @@
 namespace firdesign
 {
 constexpr double engineRate = 192000.0;
-constexpr double stopbandDb = 105.0;
+constexpr double stopbandDb = 100.0;
 /** Kaiser's window parameter for stopbandDb. */
 constexpr double kaiserBeta = 0.1102 * (stopbandDb - 8.7);
 constexpr double minimumRatio = 0.125;
@@ -24,7 +24,7 @@ constexpr double maximumRatio = 192.0;
 /** Passband edge as a share of the host rate below 44.1 kHz: 18 kHz of 44.1 kHz. */
 constexpr double scaledPassShare = 18000.0 / 44100.0;
 /** Tap rows are padded to a multiple of this, the dot product's stride. */
-constexpr int tapStride = 32;
+constexpr int tapStride = 16;
 /** Kernel phases per cycle of the stopband edge frequency, in cycles per engine sample; enough to
     keep the error of interpolating between two phases near -110 dB at the passband edge. */
 constexpr double phasesPerStopCycle = 1024.0;

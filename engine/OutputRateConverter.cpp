@@ -34,16 +34,23 @@ inline float reduce (Lanes s) noexcept
     return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
 }
 
-// n is a multiple of firdesign::tapStride (32): four accumulators hide the adder's latency.
+// n is a multiple of firdesign::tapStride (16): four accumulators hide the adder's latency, and a
+// last run of 16 goes to the first two.
 __attribute__ ((always_inline)) inline float dotOneBody (const float* c, const float* x, int n) noexcept
 {
     Lanes a = {}, b = {}, e = {}, f = {};
-    for (int k = 0; k < n; k += 32)
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
     {
         a += load (c + k) * load (x + k);
         b += load (c + k + 8) * load (x + k + 8);
         e += load (c + k + 16) * load (x + k + 16);
         f += load (c + k + 24) * load (x + k + 24);
+    }
+    if (k < n)
+    {
+        a += load (c + k) * load (x + k);
+        b += load (c + k + 8) * load (x + k + 8);
     }
     return reduce ((a + b) + (e + f));
 }
@@ -52,7 +59,8 @@ __attribute__ ((always_inline)) inline void dotTwoBody (const float* c0, const f
                                                         float& y0, float& y1) noexcept
 {
     Lanes a0 = {}, b0 = {}, e0 = {}, f0 = {}, a1 = {}, b1 = {}, e1 = {}, f1 = {};
-    for (int k = 0; k < n; k += 32)
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
     {
         const Lanes xa = load (x + k), xb = load (x + k + 8), xe = load (x + k + 16), xf = load (x + k + 24);
         a0 += load (c0 + k) * xa;
@@ -63,6 +71,14 @@ __attribute__ ((always_inline)) inline void dotTwoBody (const float* c0, const f
         b1 += load (c1 + k + 8) * xb;
         e1 += load (c1 + k + 16) * xe;
         f1 += load (c1 + k + 24) * xf;
+    }
+    if (k < n)
+    {
+        const Lanes xa = load (x + k), xb = load (x + k + 8);
+        a0 += load (c0 + k) * xa;
+        b0 += load (c0 + k + 8) * xb;
+        a1 += load (c1 + k) * xa;
+        b1 += load (c1 + k + 8) * xb;
     }
     y0 = reduce ((a0 + b0) + (e0 + f0));
     y1 = reduce ((a1 + b1) + (e1 + f1));
@@ -75,7 +91,8 @@ __attribute__ ((always_inline)) inline void dotPairBody (const float* c, const f
 {
     const float* z = x + step;
     Lanes a0 = {}, b0 = {}, e0 = {}, f0 = {}, a1 = {}, b1 = {}, e1 = {}, f1 = {};
-    for (int k = 0; k < n; k += 32)
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
     {
         const Lanes ca = load (c + k), cb = load (c + k + 8), ce = load (c + k + 16), cf = load (c + k + 24);
         a0 += ca * load (x + k);
@@ -86,6 +103,14 @@ __attribute__ ((always_inline)) inline void dotPairBody (const float* c, const f
         b1 += cb * load (z + k + 8);
         e1 += ce * load (z + k + 16);
         f1 += cf * load (z + k + 24);
+    }
+    if (k < n)
+    {
+        const Lanes ca = load (c + k), cb = load (c + k + 8);
+        a0 += ca * load (x + k);
+        b0 += cb * load (x + k + 8);
+        a1 += ca * load (z + k);
+        b1 += cb * load (z + k + 8);
     }
     y0 = reduce ((a0 + b0) + (e0 + f0));
     y1 = reduce ((a1 + b1) + (e1 + f1));
@@ -100,6 +125,16 @@ __attribute__ ((always_inline)) inline double convertRunBody (const OutputRateCo
     // At a whole ratio from a whole position every output reads row 0, `step` samples further on.
     const long long step = run.ratio == std::floor (run.ratio) && run.position == std::floor (run.position)
                                ? (long long) run.ratio : 0;
+    const long long firstIndex = std::min ((long long) std::floor (p), run.last);
+    if (run.lastNonZero < firstIndex - run.newestTap - taps + 1)
+    {
+        // Every input this run reads is zero. The position still advances output by output, so
+        // that it stays the same as when the outputs are computed.
+        std::fill (out, out + count, 0.0f);
+        for (int n = 0; n < count; ++n)
+            p += run.ratio;
+        return p;
+    }
     for (int n = 0; n < count; ++n, p += run.ratio)
     {
         if (step > 0 && n + 1 < count)
@@ -173,7 +208,7 @@ OutputRateConverter::OutputRateConverter()
       tableCapacity (firdesign::largestTableSize())
 {
     history.reset (new float[(size_t) (historyLength + capacity)]());
-    // Rows start on cache lines (their length is a multiple of 32 floats), so coefficient loads
+    // Rows start on cache lines (their length is a multiple of 16 floats), so coefficient loads
     // never straddle two.
     table.reset (new float[(size_t) tableCapacity + 16]());
     const auto address = reinterpret_cast<std::uintptr_t> (table.get());
@@ -214,18 +249,26 @@ void OutputRateConverter::push (const float* samples, int count) noexcept
         return;
 
     float* destination = history.get() + historyLength + pendingCount;
+    std::uint32_t anyBits = 0;
     for (int k = 0; k < count; ++k)
     {
         const float v = samples[k];
         const float size = std::fabs (v);
-        destination[k] = (size >= smallestKept && size <= FLT_MAX) ? v : 0.0f;
+        const float kept = (size >= smallestKept && size <= FLT_MAX) ? v : 0.0f;
+        destination[k] = kept;
+        std::uint32_t bits;
+        std::memcpy (&bits, &kept, sizeof (bits));
+        anyBits |= bits << 1;   // without the sign: -0 is silence too
     }
-    for (int k = count - 1; k >= 0; --k)
+    if (anyBits != 0)
     {
-        if (destination[k] != 0.0f)
+        for (int k = count - 1; k >= 0; --k)
         {
-            lastNonZero = pendingCount + k;
-            break;
+            if (destination[k] != 0.0f)
+            {
+                lastNonZero = pendingCount + k;
+                break;
+            }
         }
     }
     pendingCount += count;

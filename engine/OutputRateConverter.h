@@ -7,8 +7,8 @@
 // dot product.
 //
 // The kernel follows the host rate (FirDesign.h says how): at 44.1 and 48 kHz it passes 18 kHz and
-// is 105 dB down from the host's Nyquist frequency on, at 88.2 kHz and above it passes 20 kHz and
-// is 105 dB down from 44.1 kHz, and below 44.1 kHz the same shape shrinks with the host rate. The
+// is 100 dB down from the host's Nyquist frequency on, at 88.2 kHz and above it passes 20 kHz and
+// is 100 dB down from 44.1 kHz, and below 44.1 kHz the same shape shrinks with the host rate. The
 // passband is flat to about 1e-5 and the gain is unity. The converter delays by a whole number of
 // host samples (latencyFor), so the host can compensate exactly.
 //

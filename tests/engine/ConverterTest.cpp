@@ -4,6 +4,7 @@
 #include "engine/FirDesign.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/OutputRateConverter.h"
+#include "helpers/LineSpectrum.h"
 #include "helpers/Measure.h"
 
 #include <gtest/gtest.h>
@@ -82,62 +83,13 @@ std::vector<float> harmonicTone (double f0, int n)
     return std::vector<float> (sum.begin(), sum.end());
 }
 
-/** Amplitude spectrum under a Kaiser window (beta 20: sidelobes near -190 dB), in double precision;
-    a sine of amplitude A peaks at A. The window's own leakage floor is checked below. */
 constexpr int analysisSize = 16384;
-constexpr int mainLobeBins = 8;   // the window's main lobe reaches about 6.5 bins either side
 
-std::vector<double> spectrum (const float* x)
-{
-    static const std::vector<double> window = [] {
-        std::vector<double> w (analysisSize);
-        auto i0 = [] (double v) {
-            double term = 1.0, sum = 1.0;
-            for (int k = 1; k < 300 && term > 1e-20 * sum; ++k)
-            {
-                term *= 0.25 * v * v / ((double) k * k);
-                sum += term;
-            }
-            return sum;
-        };
-        for (int i = 0; i < analysisSize; ++i)
-        {
-            const double u = 2.0 * i / (analysisSize - 1) - 1.0;
-            w[(size_t) i] = i0 (20.0 * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0 (20.0);
-        }
-        return w;
-    }();
-    double gain = 0.0;
-    for (double v : window)
-        gain += v;
-    std::vector<std::complex<double>> data (analysisSize);
-    for (int i = 0; i < analysisSize; ++i)
-        data[(size_t) i] = (double) x[i] * window[(size_t) i];
-    measure::fft (data);
-    std::vector<double> magnitude (analysisSize / 2 + 1);
-    for (size_t k = 0; k < magnitude.size(); ++k)
-        magnitude[k] = 2.0 * std::abs (data[k]) / gain;
-    return magnitude;
-}
+std::vector<double> spectrum (const float* x) { return measure::lineSpectrum (x, analysisSize); }
 
-/** The strongest line that is neither a harmonic of f0 nor DC, in dB relative to the fundamental. */
 double strongestInharmonicDbc (const std::vector<double>& magnitude, double f0, double rate)
 {
-    const double binHz = rate / analysisSize;
-    auto nearHarmonic = [&] (size_t k) {
-        const double hz = k * binHz;
-        const double h = std::round (hz / f0);
-        return (h >= 1.0 && std::fabs (hz - h * f0) <= mainLobeBins * binHz) || k <= (size_t) mainLobeBins;
-    };
-    const size_t fundamentalBin = (size_t) std::round (f0 / binHz);
-    double fundamental = 0.0;
-    for (size_t k = fundamentalBin - 2; k <= fundamentalBin + 2; ++k)
-        fundamental = std::max (fundamental, magnitude[k]);
-    double worst = 0.0;
-    for (size_t k = 0; k < magnitude.size(); ++k)
-        if (! nearHarmonic (k))
-            worst = std::max (worst, magnitude[k]);
-    return measure::toDb (worst / fundamental);
+    return measure::strongestInharmonicDbc (magnitude, f0, rate);
 }
 
 TEST (OutputRateConverter, TheAnalysisWindowLeaksFarBelowTheLimit)
