@@ -5,7 +5,7 @@
 //   host rate           passband to     stopband (100 dB down) from
 //   below 44.1 kHz      0.408 x rate    rate / 2          (the 44.1 kHz shape, scaled)
 //   44.1 to 88.2 kHz    18 kHz          rate / 2
-//   88.2 kHz and up     20 kHz          44.1 kHz          (as at 44.1 kHz, nothing ultrasonic)
+//   88.2 kHz and up     20 kHz          44.1 kHz          (half-way, -6 dB, at 32 kHz)
 //
 // A stopband starting at the host's Nyquist frequency means nothing folds back into the host's
 // band at all, not even into the transition band. The window is designed by Kaiser's formulas, so
