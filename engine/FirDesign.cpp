@@ -25,7 +25,8 @@ double besselI0 (double x) noexcept
 bool isUsableRatio (double ratio) noexcept { return ratio > 0.0 && ratio < 1.0e9; }
 } // namespace
 
-Design designFor (double ratio) noexcept
+/** The kernel with phases interpolated between tabulated rows. */
+Design interpolatedDesign (double ratio) noexcept
 {
     if (! isUsableRatio (ratio))
         ratio = 1.0;
@@ -89,7 +90,7 @@ struct Extremes
             const double ratio = minimumRatio * std::pow (maximumRatio / minimumRatio, i / 4096.0);
             for (double r : { ratio, engineRate / 44100.0, engineRate / 88199.0, minimumRatio, maximumRatio })
             {
-                const Design d = designFor (r);
+                const Design d = interpolatedDesign (r);
                 span = std::max (span, d.span());
                 tableSize = std::max (tableSize, d.tableSize());
             }
@@ -97,7 +98,7 @@ struct Extremes
         // Ratios outside the range keep the kernel of the nearest end with a rounded centre.
         for (double r : { minimumRatio * 0.5, maximumRatio * 2.0 })
         {
-            const Design d = designFor (r);
+            const Design d = interpolatedDesign (r);
             span = std::max (span, d.span());
             tableSize = std::max (tableSize, d.tableSize());
         }
@@ -110,6 +111,29 @@ const Extremes& extremes() noexcept
     return e;
 }
 } // namespace
+
+Design designFor (double ratio) noexcept
+{
+    Design d = interpolatedDesign (ratio);
+    if (! isUsableRatio (ratio) || ratio < minimumRatio || ratio > maximumRatio)
+        return d;
+    // A ratio of two small whole numbers (192000 / 44100 = 640 / 147) puts every output on one of
+    // `den` phases: tabulate exactly those, and each output takes one dot product, uninterpolated.
+    for (int den = 1; den <= maximumExactPhases; ++den)
+    {
+        const double num = ratio * den;
+        if (std::fabs (num - std::round (num)) <= 1.0e-9 * num)
+        {
+            if ((den + 1) * d.taps <= extremes().tableSize)
+            {
+                d.phases = den;
+                d.exactPhases = true;
+            }
+            break;
+        }
+    }
+    return d;
+}
 
 int largestSpan() noexcept { return extremes().span; }
 int largestTableSize() noexcept { return extremes().tableSize; }

@@ -29,6 +29,9 @@ constexpr int tapStride = 16;
     keep the error of interpolating between two phases near -110 dB at the passband edge. */
 constexpr double phasesPerStopCycle = 1024.0;
 
+/** Ratios that are a fraction with at most this denominator get one exact row per phase. */
+constexpr int maximumExactPhases = 160;
+
 struct Design
 {
     double passHz = 0.0, stopHz = 0.0;
@@ -38,6 +41,7 @@ struct Design
     int newestTap = 0;        // the newest input read lies this many samples behind the read position
     int taps = 0;             // coefficients per phase row, a multiple of tapStride
     int phases = 0;           // rows 0 .. phases are tabulated (row phases = the next sample's row 0)
+    bool exactPhases = false; // every read position falls on a row: no interpolation between rows
 
     /** History samples a pull reads behind a read position (the oldest one included). */
     int span() const noexcept { return newestTap + taps; }
@@ -47,7 +51,7 @@ struct Design
 /** The kernel for this ratio; ratios that are not finite and positive are treated as 1. Cheap. */
 Design designFor (double ratio) noexcept;
 
-/** Largest span() and tableSize() over every ratio. */
+/** Largest span() and tableSize() over every ratio (exact-phase designs are held within it). */
 int largestSpan() noexcept;
 int largestTableSize() noexcept;
 

@@ -165,6 +165,12 @@ __attribute__ ((always_inline)) inline double convertRunBody (const OutputRateCo
         }
         const float* x = run.samples + oldest;
         const double phase = fraction * run.phases;
+        if (run.exactPhases)
+        {
+            // The position is a whole number of phases, give or take the rounding of its sum.
+            out[n] = dotOneBody (run.table + (size_t) std::lround (phase) * (size_t) taps, x, taps);
+            continue;
+        }
         const int row = std::min ((int) phase, run.phases - 1);
         const float* c0 = run.table + (size_t) row * (size_t) taps;
         const float weight = (float) (phase - row);
@@ -305,7 +311,7 @@ void OutputRateConverter::pull (double ratio, int count, float* out) noexcept
         prepareFor (ratio);
 
     const Run run { history.get() + historyLength, rows, design.taps, design.newestTap, design.phases,
-                    (long long) pendingCount - 1, lastNonZero, readPosition, ratio };
+                    design.exactPhases, (long long) pendingCount - 1, lastNonZero, readPosition, ratio };
     const double p = convertRun (run, out, count);
 
     const int consumed = (int) std::min<double> (std::floor (p), (double) pendingCount);

@@ -2,9 +2,10 @@
 // Turns the 192 kHz engine output into host-rate audio with one band-limited interpolator
 // evaluated only at the host's sample instants: each output is a dot product of the most recent
 // engine samples with a Kaiser-windowed sinc placed at that output's exact fractional position.
-// The kernel is tabulated at a number of sub-sample phases and linearly interpolated between the
-// two nearest; at integer ratios (48, 96, 192 kHz) every output falls on one phase and takes one
-// dot product.
+// Where the ratio is a fraction with a small denominator (44.1 kHz: 640 / 147; 48 kHz: 4 / 1) the
+// outputs fall on that many sub-sample phases and each phase has its own row of the table; other
+// ratios interpolate linearly between the two nearest of many tabulated phases. At whole ratios
+// two neighbouring outputs share their coefficient loads.
 //
 // The kernel follows the host rate (FirDesign.h says how): at 44.1 and 48 kHz it passes 18 kHz and
 // is 100 dB down from the host's Nyquist frequency on, at 88.2 kHz and above it passes 20 kHz and
@@ -66,6 +67,7 @@ public:
         const float* samples;   // pending sample 0; the history lies before it
         const float* table;
         int taps, newestTap, phases;
+        bool exactPhases;
         long long last, lastNonZero;
         double position, ratio;
     };

@@ -20,7 +20,8 @@ constexpr double engineRate = 192000.0;
 constexpr double pi = 3.14159265358979323846;
 constexpr double rejectionDb = -96.0;
 
-const double hostRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+// 44101 Hz is no simple fraction of the engine rate: its outputs fall between tabulated phases.
+const double hostRates[] = { 8000.0, 22050.0, 44100.0, 44101.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
 
 /** The band a host rate must pass flat: 18 kHz at 44.1 and 48 kHz, 20 kHz from 88.2 kHz on, and
     below 44.1 kHz the 44.1 kHz band scaled to the host's Nyquist frequency. */
@@ -201,7 +202,7 @@ TEST (OutputRateConverter, TheTabulatedKernelMatchesTheKernelEvaluatedAtEachOutp
 {
     // The direct form: every output is the sum of the inputs weighted by the kernel at their exact
     // distance, normalised to unity gain, in double precision.
-    for (double hostRate : { 44100.0, 88200.0, 22050.0, 384000.0 })
+    for (double hostRate : { 44100.0, 44101.0, 88200.0, 22050.0, 384000.0 })
     {
         SCOPED_TRACE (hostRate);
         const double ratio = engineRate / hostRate;
