@@ -20,6 +20,7 @@ using namespace ParameterIndex;
 
 namespace
 {
+constexpr double twoPi = 2.0 * 3.14159265358979323846;
 const double hostRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 
 /** Mode A at pitch 104.3 (3.38 kHz) whatever the key, no sample-and-hold shift, a long decay, the
@@ -70,16 +71,48 @@ TEST (OutputRate, ASteadyToneHasNoImageOrAliasAboveMinus96DbcAtAnyHostRate)
     }
 }
 
-TEST (OutputRate, TheReportedLatencyIsTheConvertersDelayAndUnderAMillisecondFrom44k1)
+TEST (OutputRate, TheReportedLatencyIsTheDelayOfTheToneAndUnderAMillisecondFrom44k1)
 {
-    TarnwickAudioProcessor processor;
+    // The note starts at engine sample 0 at every host rate and the converters delay every
+    // frequency alike, so once the reported latency is taken off, the tone's phase at a given time
+    // is the same at every rate.
+    constexpr double from = 0.2, length = 0.1;   // seconds: whole samples at every rate here
+    struct Render
+    {
+        std::vector<float> left;
+        int latency;
+    };
+    auto render = [] (double rate) {
+        TarnwickAudioProcessor processor;
+        setSteadyTone (processor);
+        auto out = renderBlocks (processor, rate, 512, (int) ((from + length + 0.05) * rate),
+                                 { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110) } });
+        return Render { std::move (out.left), processor.getLatencySamples() };
+    };
+    auto phaseAt = [] (const Render& r, double rate, double hz) {
+        const int start = (int) std::lround (from * rate) + r.latency;
+        double s = 0.0, c = 0.0;
+        for (int i = 0; i < (int) std::lround (length * rate); ++i)
+        {
+            const double w = twoPi * hz * (from + i / rate);
+            s += r.left[(size_t) (start + i)] * std::sin (w);
+            c += r.left[(size_t) (start + i)] * std::cos (w);
+        }
+        return std::atan2 (c, s);
+    };
+
+    const auto reference = render (192000.0);
+    const double f0 = measure::estimateHz (reference.left.data() + (int) (from * 192000.0), (int) (length * 192000.0), 192000.0, 1000.0);
+    const double referencePhase = phaseAt (reference, 192000.0, f0);
     for (double rate : hostRates)
     {
         SCOPED_TRACE (rate);
-        processor.prepareToPlay (rate, 512);
-        EXPECT_EQ (processor.getLatencySamples(), OutputRateConverter::latencyFor (192000.0 / rate));
-        EXPECT_GT (processor.getLatencySamples(), 1);
+        const auto r = render (rate);
+        EXPECT_EQ (r.latency, OutputRateConverter::latencyFor (192000.0 / rate));
+        EXPECT_GT (r.latency, 1);
         if (rate >= 44100.0)
-            EXPECT_LT (processor.getLatencySamples() / rate, 0.001);
+            EXPECT_LT (r.latency / rate, 0.001);
+        const double difference = std::remainder (phaseAt (r, rate, f0) - referencePhase, twoPi);
+        EXPECT_LT (std::fabs (difference) / (twoPi * f0) * rate, 0.05) << "host samples off";
     }
 }
