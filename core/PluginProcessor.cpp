@@ -66,13 +66,16 @@ void TarnwickAudioProcessor::prepareToPlay (double sampleRate, int)
     if (std::isfinite (sampleRate) && sampleRate >= minimumHostRate && sampleRate <= maximumHostRate)
         oversamplingRatio.store (static_cast<double> (internalRate) / sampleRate);
     // Playing starts afresh, so that the same MIDI gives the same audio. Hosts never call this
-    // while processBlock runs, so the converters can be rebuilt here: a fresh read position is
-    // the one part of them that pushing silence cannot restore.
+    // while processBlock runs, so the converters can be emptied and given the kernel for the new
+    // rate here, rather than spending a few milliseconds of the first block on the design.
+    const double ratio = oversamplingRatio.load();
     for (auto* converter : { &outputLeft, &outputRight })
     {
-        converter->~OutputRateConverter();
-        new (converter) OutputRateConverter();
+        converter->clear();
+        converter->prepare (ratio);
     }
+    // The output converters delay by a whole number of host samples; the host compensates it.
+    setLatencySamples (OutputRateConverter::latencyFor (ratio));
     hostResetRequested.store (true, std::memory_order_release);
     requestHostValueAnnouncement();
 }
@@ -360,13 +363,8 @@ void TarnwickAudioProcessor::restartPlaying() noexcept
     voices.setPitchBend (0.0f);
     // The converters forget what they hold: their memory filled with silence and nothing pending,
     // so the host sample that follows reads the first engine sample rendered from here.
-    const float silence[OutputRateConverter::historyLength] = {};
     for (auto* converter : { &outputLeft, &outputRight })
-    {
-        converter->push (silence, OutputRateConverter::historyLength);
-        float discarded = 0.0f;
-        converter->pull (static_cast<double> (converter->pending()), 1, &discarded);
-    }
+        converter->clear();
     soundOffFadeRemaining = 0;
     chunkRemaining = 0;
     samplesSinceChunkStart = 0;

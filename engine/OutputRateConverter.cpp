@@ -1,37 +1,260 @@
 #include "OutputRateConverter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
 {
-struct FloatTaps
+constexpr long long noNonZero = -(1LL << 40);
+/** Inputs smaller than this (about -600 dBFS) are stored as zero, so a decaying tail reaches the
+    silent path instead of lingering in subnormal or near-subnormal values. */
+constexpr float smallestKept = 1.0e-30f;
+
+// Vectors wider than the baseline instruction set pass between these inline helpers only, never
+// across a call boundary, so the ABI note GCC gives about them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Eight float lanes: two SSE registers, or one AVX register where the processor has it. Both
+// sum in the same lanes and reduce in the same order, so the result does not depend on which
+// one runs.
+typedef float Lanes __attribute__ ((vector_size (32)));
+
+inline Lanes load (const float* p) noexcept
 {
-    float taps[firTapCount];
-    FloatTaps() noexcept
-    {
-        for (int k = 0; k < firTapCount; ++k)
-            taps[k] = (float) firCoefficients[k];
-    }
-};
-
-const FloatTaps floatTaps;
-
-constexpr int historyCapacity = OutputRateConverter::historyLength + OutputRateConverter::capacity;
-} // namespace
-
-const float* OutputRateConverter::floatCoefficients() noexcept
-{
-    return floatTaps.taps;
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
 }
 
-OutputRateConverter::OutputRateConverter()
-    : history (new float[historyCapacity]())
+inline float reduce (Lanes s) noexcept
 {
+    return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+}
+
+// n is a multiple of firdesign::tapStride (16): four accumulators hide the adder's latency, and a
+// last run of 16 goes to the first two.
+__attribute__ ((always_inline)) inline float dotOneBody (const float* c, const float* x, int n) noexcept
+{
+    Lanes a = {}, b = {}, e = {}, f = {};
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
+    {
+        a += load (c + k) * load (x + k);
+        b += load (c + k + 8) * load (x + k + 8);
+        e += load (c + k + 16) * load (x + k + 16);
+        f += load (c + k + 24) * load (x + k + 24);
+    }
+    if (k < n)
+    {
+        a += load (c + k) * load (x + k);
+        b += load (c + k + 8) * load (x + k + 8);
+    }
+    return reduce ((a + b) + (e + f));
+}
+
+__attribute__ ((always_inline)) inline void dotTwoBody (const float* c0, const float* c1, const float* x, int n,
+                                                        float& y0, float& y1) noexcept
+{
+    Lanes a0 = {}, b0 = {}, e0 = {}, f0 = {}, a1 = {}, b1 = {}, e1 = {}, f1 = {};
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
+    {
+        const Lanes xa = load (x + k), xb = load (x + k + 8), xe = load (x + k + 16), xf = load (x + k + 24);
+        a0 += load (c0 + k) * xa;
+        b0 += load (c0 + k + 8) * xb;
+        e0 += load (c0 + k + 16) * xe;
+        f0 += load (c0 + k + 24) * xf;
+        a1 += load (c1 + k) * xa;
+        b1 += load (c1 + k + 8) * xb;
+        e1 += load (c1 + k + 16) * xe;
+        f1 += load (c1 + k + 24) * xf;
+    }
+    if (k < n)
+    {
+        const Lanes xa = load (x + k), xb = load (x + k + 8);
+        a0 += load (c0 + k) * xa;
+        b0 += load (c0 + k + 8) * xb;
+        a1 += load (c1 + k) * xa;
+        b1 += load (c1 + k + 8) * xb;
+    }
+    y0 = reduce ((a0 + b0) + (e0 + f0));
+    y1 = reduce ((a1 + b1) + (e1 + f1));
+}
+
+// Two outputs of the same row whose inputs lie `step` samples apart: the coefficient loads are
+// shared; each output sums in the same order as dotOneBody.
+__attribute__ ((always_inline)) inline void dotPairBody (const float* c, const float* x, long long step, int n,
+                                                         float& y0, float& y1) noexcept
+{
+    const float* z = x + step;
+    Lanes a0 = {}, b0 = {}, e0 = {}, f0 = {}, a1 = {}, b1 = {}, e1 = {}, f1 = {};
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
+    {
+        const Lanes ca = load (c + k), cb = load (c + k + 8), ce = load (c + k + 16), cf = load (c + k + 24);
+        a0 += ca * load (x + k);
+        b0 += cb * load (x + k + 8);
+        e0 += ce * load (x + k + 16);
+        f0 += cf * load (x + k + 24);
+        a1 += ca * load (z + k);
+        b1 += cb * load (z + k + 8);
+        e1 += ce * load (z + k + 16);
+        f1 += cf * load (z + k + 24);
+    }
+    if (k < n)
+    {
+        const Lanes ca = load (c + k), cb = load (c + k + 8);
+        a0 += ca * load (x + k);
+        b0 += cb * load (x + k + 8);
+        a1 += ca * load (z + k);
+        b1 += cb * load (z + k + 8);
+    }
+    y0 = reduce ((a0 + b0) + (e0 + f0));
+    y1 = reduce ((a1 + b1) + (e1 + f1));
+}
+
+// Converts count outputs from read position run.position on; returns the position after them.
+__attribute__ ((always_inline)) inline double convertRunBody (const OutputRateConverter::Run& run, float* out,
+                                                              int count) noexcept
+{
+    const int taps = run.taps;
+    double p = run.position;
+    // At a whole ratio from a whole position every output reads row 0, `step` samples further on.
+    const long long step = run.ratio == std::floor (run.ratio) && run.position == std::floor (run.position)
+                               ? (long long) run.ratio : 0;
+    const long long firstIndex = std::min ((long long) std::floor (p), run.last);
+    if (run.lastNonZero < firstIndex - run.newestTap - taps + 1)
+    {
+        // Every input this run reads is zero. The position still advances output by output, so
+        // that it stays the same as when the outputs are computed.
+        std::fill (out, out + count, 0.0f);
+        for (int n = 0; n < count; ++n)
+            p += run.ratio;
+        return p;
+    }
+    for (int n = 0; n < count; ++n, p += run.ratio)
+    {
+        if (step > 0 && n + 1 < count)
+        {
+            const long long index = (long long) p;
+            if (index + step <= run.last && run.lastNonZero >= index - run.newestTap - taps + 1)
+            {
+                dotPairBody (run.table, run.samples + index - run.newestTap - taps + 1, step, taps, out[n], out[n + 1]);
+                ++n;
+                p += run.ratio;
+                continue;
+            }
+        }
+        const double whole = std::floor (p);
+        long long index = (long long) whole;
+        double fraction = p - whole;
+        if (index > run.last)
+        {
+            // Reading past the pushed samples holds the last position.
+            index = run.last;
+            fraction = 0.0;
+        }
+        const long long oldest = index - run.newestTap - taps + 1;
+        if (run.lastNonZero < oldest)
+        {
+            out[n] = 0.0f;
+            continue;
+        }
+        const float* x = run.samples + oldest;
+        const double phase = fraction * run.phases;
+        if (run.exactPhases)
+        {
+            // The position is a whole number of phases, give or take the rounding of its sum.
+            out[n] = dotOneBody (run.table + (size_t) std::lround (phase) * (size_t) taps, x, taps);
+            continue;
+        }
+        const int row = std::min ((int) phase, run.phases - 1);
+        const float* c0 = run.table + (size_t) row * (size_t) taps;
+        const float weight = (float) (phase - row);
+        if (weight == 0.0f)
+        {
+            out[n] = dotOneBody (c0, x, taps);
+        }
+        else
+        {
+            float y0, y1;
+            dotTwoBody (c0, c0 + taps, x, taps, y0, y1);
+            out[n] = y0 + weight * (y1 - y0);
+        }
+    }
+    return p;
+}
+
+double convertRunGeneric (const OutputRateConverter::Run& run, float* out, int count) noexcept
+{
+    return convertRunBody (run, out, count);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__AVX__)
+__attribute__ ((target ("avx"))) double convertRunAvx (const OutputRateConverter::Run& run, float* out, int count) noexcept
+{
+    return convertRunBody (run, out, count);
+}
+bool hasAvx() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+#else
+bool hasAvx() noexcept { return false; }
+const OutputRateConverter::ConvertRun convertRunAvx = convertRunGeneric;
+#endif
+} // namespace
+
+OutputRateConverter::OutputRateConverter()
+    : historyLength (firdesign::largestSpan()),
+      tableCapacity (firdesign::largestTableSize())
+{
+    history.reset (new float[(size_t) (historyLength + capacity)]());
+    // Rows start on cache lines (their length is a multiple of 16 floats), so coefficient loads
+    // never straddle two.
+    table.reset (new float[(size_t) tableCapacity + 16]());
+    const auto address = reinterpret_cast<std::uintptr_t> (table.get());
+    rows = table.get() + ((64 - address % 64) % 64) / sizeof (float);
+    validHistory = historyLength;
+    static const bool avx = hasAvx();
+    convertRun = avx ? convertRunAvx : convertRunGeneric;
+    // The processor runs at ratio 1 until a host says otherwise.
+    prepareFor (1.0);
 }
 
 OutputRateConverter::~OutputRateConverter() = default;
+
+void OutputRateConverter::clear() noexcept
+{
+    std::fill (history.get(), history.get() + historyLength + pendingCount, 0.0f);
+    validHistory = historyLength;
+    pendingCount = 0;
+    readPosition = 0.0;
+    lastNonZero = noNonZero;
+}
+
+void OutputRateConverter::prepareFor (double ratio) noexcept
+{
+    const auto next = firdesign::designFor (ratio);
+    if (next.tableSize() > tableCapacity || next.span() > historyLength)
+        return;   // cannot happen: the buffers are sized for every design
+    design = next;
+    designedRatio = ratio;
+    firdesign::fillTable (design, rows);
+
+    // A longer kernel reaches further back than the history kept so far: what lies there is gone,
+    // so it reads as silence (a rate change is a discontinuity anyway).
+    const int span = design.span();
+    if (span > validHistory)
+    {
+        std::fill (history.get() + historyLength - span, history.get() + historyLength - validHistory, 0.0f);
+        validHistory = span;
+    }
+}
 
 void OutputRateConverter::push (const float* samples, int count) noexcept
 {
@@ -39,7 +262,30 @@ void OutputRateConverter::push (const float* samples, int count) noexcept
     count = std::min (std::min (count, maxPushSamples), room);
     if (count <= 0)
         return;
-    std::memcpy (history.get() + historyLength + pendingCount, samples, sizeof (float) * (size_t) count);
+
+    float* destination = history.get() + historyLength + pendingCount;
+    std::uint32_t anyBits = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const float v = samples[k];
+        const float size = std::fabs (v);
+        const float kept = (size >= smallestKept && size <= FLT_MAX) ? v : 0.0f;
+        destination[k] = kept;
+        std::uint32_t bits;
+        std::memcpy (&bits, &kept, sizeof (bits));
+        anyBits |= bits << 1;   // without the sign: -0 is silence too
+    }
+    if (anyBits != 0)
+    {
+        for (int k = count - 1; k >= 0; --k)
+        {
+            if (destination[k] != 0.0f)
+            {
+                lastNonZero = pendingCount + k;
+                break;
+            }
+        }
+    }
     pendingCount += count;
 }
 
@@ -47,31 +293,18 @@ int OutputRateConverter::samplesNeeded (double ratio, int count) const noexcept
 {
     if (count <= 0 || ! (ratio > 0.0 && ratio < 1.0e9))
         return 0;
-    // The last output reads floor (p) and floor (p + 1) with p = readPosition + (count - 1) ratio.
+    // The last output reads up to floor (p) with p = readPosition + (count - 1) ratio; the sample
+    // after it is rendered too, as it always was, so the engine's timing is unchanged.
     const double lastRead = std::floor (readPosition + (count - 1) * ratio) + 2.0;
     const double total = std::max (std::floor (count * ratio + 1.0), lastRead);
     const double needed = total - pendingCount;
     return needed > 0.0 ? (int) std::min (needed, (double) capacity) : 0;
 }
 
-float OutputRateConverter::filteredAt (int index) const noexcept
+bool OutputRateConverter::isSilent() const noexcept
 {
-    // Sum over c[k] * x[n - k]; with symmetric taps that is the dot product of the taps with the
-    // 85 inputs ending at n, in input order, which runs in four independent lanes.
-    const float* x = history.get() + index + 1;
-    const float* c = floatTaps.taps;
-    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-    int k = 0;
-    for (; k + 4 <= firTapCount; k += 4)
-    {
-        s0 += c[k] * x[k];
-        s1 += c[k + 1] * x[k + 1];
-        s2 += c[k + 2] * x[k + 2];
-        s3 += c[k + 3] * x[k + 3];
-    }
-    for (; k < firTapCount; ++k)
-        s0 += c[k] * x[k];
-    return (s0 + s1) + (s2 + s3);
+    const long long oldest = (long long) std::floor (readPosition) - design.span() + 1;
+    return lastNonZero < oldest;
 }
 
 void OutputRateConverter::pull (double ratio, int count, float* out) noexcept
@@ -83,49 +316,20 @@ void OutputRateConverter::pull (double ratio, int count, float* out) noexcept
         std::fill (out, out + count, 0.0f);
         return;
     }
+    if (ratio != designedRatio)
+        prepareFor (ratio);
 
-    // Two cached filter outputs: at ratios below 2 neighbouring outputs share engine samples.
-    const int last = pendingCount - 1;
-    int cachedIndex[2] = { -1, -1 };
-    float cachedValue[2] = { 0.0f, 0.0f };
-    int nextSlot = 0;
-    auto sampleAt = [&] (long long index) noexcept {
-        const int i = (int) std::min<long long> (index, last);
-        if (i < 0)
-            return 0.0f;
-        if (i == cachedIndex[0])
-            return cachedValue[0];
-        if (i == cachedIndex[1])
-            return cachedValue[1];
-        const float v = filteredAt (i);
-        cachedIndex[nextSlot] = i;
-        cachedValue[nextSlot] = v;
-        nextSlot ^= 1;
-        return v;
-    };
+    const Run run { history.get() + historyLength, rows, design.taps, design.newestTap, design.phases,
+                    design.exactPhases, (long long) pendingCount - 1, lastNonZero, readPosition, ratio };
+    const double p = convertRun (run, out, count);
 
-    double p = readPosition;
-    for (int n = 0; n < count; ++n)
-    {
-        const double whole = std::floor (p);
-        const float phi = (float) (p - whole);
-        const float a = sampleAt ((long long) whole);
-        if (phi == 0.0f)
-        {
-            out[n] = a;
-        }
-        else
-        {
-            const float b = sampleAt ((long long) std::floor (p + 1.0));
-            out[n] = (1.0f - phi) * a + phi * b;
-        }
-        p += ratio;
-    }
-
-    const double consumedWhole = std::floor (p);
-    int consumed = (int) std::min<double> (consumedWhole, (double) pendingCount);
+    const int consumed = (int) std::min<double> (std::floor (p), (double) pendingCount);
     readPosition = p - consumed;
     pendingCount -= consumed;
+    lastNonZero = std::max (lastNonZero - consumed, noNonZero);
+    const int span = std::min (design.span(), historyLength);
     if (consumed > 0)
-        std::memmove (history.get(), history.get() + consumed, sizeof (float) * (size_t) (historyLength + pendingCount));
+        std::memmove (history.get() + historyLength - span, history.get() + historyLength - span + consumed,
+                      sizeof (float) * (size_t) (span + pendingCount));
+    validHistory = span;
 }

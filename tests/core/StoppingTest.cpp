@@ -87,7 +87,9 @@ TEST (Stopping, NoArpeggioPlaysOnAfterAStopOrPanicOrABypassedNoteOff)
         setPatch (p, { { Mode, 0.0f }, { Tune, 1.0f }, { Width, 1.0f }, { Decay, 0.0f }, { ClickMode, 1.0f }, { SampleAndHold, 0.0f },
                        { ArpActive, 1.0f }, { ArpSpeed, 0.0f }, { DelayMix, 0.0f } });
         const auto playing = render (p, 0.3, { { 0, on (60) } });
-        ASSERT_GE (measure::onsets (playing.data(), (int) playing.size(), rate, 20.0, -70.0).size(), 5u) << "a step every 50 ms";
+        // A 12 dB rise: the steps follow each other closely and the converter's faint pre-ringing
+        // lifts the window before each step, so a 20 dB threshold sits right at the measured rise.
+        ASSERT_GE (measure::onsets (playing.data(), (int) playing.size(), rate, 12.0, -70.0).size(), 5u) << "a step every 50 ms";
 
         c.stop (p);
         const auto after = render (p, 2.0);

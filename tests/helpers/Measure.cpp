@@ -196,7 +196,10 @@ std::vector<int> onsets (const float* x, int n, double sampleRate, double jumpDb
             int at = start;
             while (at < start + len - 1 && std::fabs (x[at]) < threshold)
                 ++at;
-            result.push_back (at);
+            // An attack that rises through two windows (a linear-phase resampler rings faintly
+            // just ahead of a sharp hit) is one onset, at its first rise.
+            if (result.empty() || at - result.back() >= 2 * window)
+                result.push_back (at);
         }
         previous = level;
     }

@@ -15,7 +15,8 @@
 //                            a sine and a cosine); the tool for filter magnitudes
 //   rmsDb, peakDb            level of a run (-infinity dB for silence is returned as -400)
 //   secondsToFall            time from the peak until |x| last exceeds the peak lowered by dB
-//   onsets                   sample indices where the level in 1 ms windows jumps by jumpDb
+//   onsets                   sample indices where the level in 1 ms windows jumps by jumpDb (rises
+//                            in two neighbouring windows count once, at the first)
 //   bandLevelDb              mean-square level (as dB RMS) of the spectrum between two frequencies
 //   spectralCentroidHz       amplitude-weighted mean frequency
 //   sine                     a test sine

@@ -109,7 +109,7 @@ inline std::vector<Preset> library()
         { "Kicks - Soft", "Round Deep Kick", { { Tune, tuneHz (95) }, { SweepRange, sweepSt (18) }, { Decay, decayMs (650) }, { Width, 0.1f },
               { Output, db46 (-0.5) } } },
         { "Kicks - Soft", "Muffled Felt Kick", { { Tune, tuneHz (115) }, { SweepRange, sweepSt (14) }, { Decay, decayMs (230) }, { Width, 0.05f },
-              { FxHigh, shelfDb (-6) }, { Output, db46 (2) } } },
+              { FxHigh, shelfDb (-6) }, { Output, db46 (1.6) } } },
         { "Kicks - Soft", "Crunchy Lo-Fi Kick", { { Tune, tuneHz (120) }, { SweepRange, sweepSt (12) }, { Decay, decayMs (380) }, { Width, 0.25f },
               { FxRedux, reduxHz (6500) }, { FxDistort, 0.3f }, { FxHigh, shelfDb (-10) }, { NoteVelocity, 1.0f }, { Output, db46 (-4) } } },
         { "Kicks - Soft", "Long Sub Boom", { { Tune, tuneHz (62) }, { SweepRange, sweepSt (6) }, { SweepSpeed, sweepMs (700) }, { Decay, decayMs (2200) },
