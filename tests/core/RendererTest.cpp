@@ -66,7 +66,9 @@ protected:
     {
         DataFolderTest::SetUp();
         ASSERT_TRUE (renderer().existsAsFile()) << "build the tarnwick_render target: " << renderer().getFullPathName();
-        work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnwick-render-test", "", false);
+        // Unique per process: ctest runs these tests side by side.
+        work = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("tarnwick-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "", false);
         work.createDirectory();
     }
     void TearDown() override
@@ -108,7 +110,7 @@ TEST_F (Renderer, NoteMatchesTheProcessorsOwnRenderSampleForSample)
     for (const Case c : { Case { 48000.0, "120" }, Case { 44100.0, "97" }, Case { 192000.0, "140" } })
     {
         SCOPED_TRACE (c.rate);
-        const auto out = work.getChildFile ("note.wav");
+        const auto out = work.getChildFile ("note" + juce::String (c.rate) + ".wav");
         const auto run = runRenderer ({ "--preset=" + preset.getFullPathName(), "--out=" + out.getFullPathName(), "--note=40",
                                         "--velocity=110", "--length=0.3", "--tail=0.5", "--bits=32", "--bpm=" + juce::String (c.bpm),
                                         "--rate=" + juce::String (c.rate) });
@@ -162,7 +164,7 @@ TEST_F (Renderer, BitDepthsAndAStateBlobAsInput)
     for (const auto c : { Case { 16, false }, Case { 24, false }, Case { 32, true } })
     {
         SCOPED_TRACE (c.bits);
-        const auto out = work.getChildFile ("depth.wav");
+        const auto out = work.getChildFile ("depth" + juce::String (c.bits) + ".wav");
         const auto run = runRenderer ({ "--preset=" + state.getFullPathName(), "--out=" + out.getFullPathName(),
                                         "--bits=" + juce::String (c.bits), "--tail=0.2" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
