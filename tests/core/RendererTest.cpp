@@ -188,7 +188,8 @@ TEST_F (Renderer, BitDepthsAndAStateBlobAsInput)
         int bits;
         bool isFloat;
     };
-    for (const auto c : { Case { 16, false }, Case { 24, false }, Case { 32, true } })
+    std::optional<Wav> reference;   // the float render, which the integer ones approximate
+    for (const auto c : { Case { 32, true }, Case { 24, false }, Case { 16, false } })
     {
         SCOPED_TRACE (c.bits);
         const auto out = work.getChildFile ("depth" + juce::String (c.bits) + ".wav");
@@ -201,6 +202,40 @@ TEST_F (Renderer, BitDepthsAndAStateBlobAsInput)
         EXPECT_EQ (wav->isFloat, c.isFloat);
         EXPECT_EQ (wav->rate, 48000.0);
         EXPECT_GT (wav->audio.getMagnitude (0, wav->audio.getNumSamples()), 0.01f);
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (out.loadFileAsData (bytes));
+        const auto* b = static_cast<const char*> (bytes.getData());
+        const auto word = [&] (int at) { return static_cast<int> (juce::ByteOrder::littleEndianInt (b + at)); };
+        EXPECT_EQ (word (4), static_cast<int> (bytes.getSize()) - 8) << "RIFF size";
+        if (c.isFloat)
+        {
+            // IEEE float wants the 18-byte fmt chunk and a fact chunk with the frame count.
+            EXPECT_EQ (word (16), 18);
+            EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 20), 3);
+            ASSERT_EQ (juce::String (b + 38, 4), "fact");
+            EXPECT_EQ (word (46), wav->audio.getNumSamples());
+            reference = wav;
+            continue;
+        }
+
+        // TPDF dither: the error against the float render has no bias and about half an LSB of RMS
+        // (truncation would give a mean near -0.5 LSB and no noise where the float is exact).
+        ASSERT_TRUE (reference.has_value());
+        ASSERT_EQ (wav->audio.getNumSamples(), reference->audio.getNumSamples());
+        const double lsb = std::ldexp (1.0, 1 - c.bits);
+        double sum = 0.0, squares = 0.0, worst = 0.0;
+        const int n = wav->audio.getNumSamples();
+        for (int i = 0; i < n; ++i)
+        {
+            const double e = (wav->audio.getSample (0, i) - static_cast<double> (reference->audio.getSample (0, i))) / lsb;
+            sum += e;
+            squares += e * e;
+            worst = std::max (worst, std::abs (e));
+        }
+        EXPECT_NEAR (sum / n, 0.0, 0.02);
+        EXPECT_NEAR (std::sqrt (squares / n), std::sqrt (1.0 / 12.0 + 1.0 / 6.0), 0.05);
+        EXPECT_LE (worst, 1.5);
     }
 }
 
@@ -234,6 +269,10 @@ TEST_F (Renderer, BadArgumentsAndFilesGiveAnErrorAndNoWav)
         { "rate too high", { p, o, "--rate=384000" } },
         { "rate not a number", { p, o, "--rate=fast" } },
         { "bits not offered", { p, o, "--bits=20" } },
+        { "bits below any offered", { p, o, "--bits=12" } },
+        { "rate not whole", { p, o, "--rate=44100.5" } },
+        { "option given twice", { p, o, "--note=40", "--note=41" } },
+        { "flag with a value", { p, o, "--force=yes" } },
         { "note out of range", { p, o, "--note=128" } },
         { "velocity zero", { p, o, "--velocity=0" } },
         { "negative tail", { p, o, "--tail=-1" } },
@@ -256,6 +295,10 @@ TEST_F (Renderer, BadArgumentsAndFilesGiveAnErrorAndNoWav)
         EXPECT_FALSE (out.exists());
         EXPECT_EQ (work.getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0) << "no temporary left";
     }
+
+    // One message for a bad option, whatever the bad value.
+    for (const char* bits : { "12", "20", "64", "x" })
+        EXPECT_TRUE (runRenderer ({ p, o, juce::String ("--bits=") + bits }).output.contains ("--bits must be 16, 24 or 32")) << bits;
 }
 
 TEST_F (Renderer, PackModeWritesOneWavPerPresetKeepingFolders)

@@ -10,8 +10,8 @@
 
 #include "core/PluginProcessor.h"
 #include "core/PresetLibrary.h"
+#include "tools/render/WavWriter.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -467,9 +467,9 @@ public:
         used += n;
     }
 
-    void writeTo (juce::AudioFormatWriter& writer, const juce::File& wav)
+    void writeTo (WavWriter& writer, const juce::File& wav)
     {
-        if (used > 0 && ! writer.writeFromAudioSampleBuffer (held, 0, used))
+        if (used > 0 && ! writer.write (held, used))
             throw Failure { "writing " + wav.getFullPathName() + " failed (disk full?)" };
         used = 0;
     }
@@ -527,14 +527,10 @@ void renderOne (const juce::File& presetPath, const juce::File& wavPath, const O
     } cleanup { temporary };
 
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary);
-        if (! stream->openedOk())
+        juce::FileOutputStream stream (temporary);
+        WavWriter writer (stream, static_cast<int> (o.rate), o.bits);
+        if (! stream.openedOk() || ! writer.ok())
             throw Failure { "cannot write " + wavPath.getFullPathName() };
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), o.rate, 2, o.bits, {}, 0));
-        if (writer == nullptr)
-            throw Failure { "cannot write a " + juce::String (o.bits) + "-bit WAV at " + juce::String (o.rate) + " Hz" };
-        stream.release();   // the writer owns it now
 
         ProgressBar progress (presetPath.getFileNameWithoutExtension());
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -572,14 +568,14 @@ void renderOne (const juce::File& presetPath, const juce::File& wavPath, const O
             }
             else
             {
-                quiet.writeTo (*writer, wavPath);
-                if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+                quiet.writeTo (writer, wavPath);
+                if (! writer.write (buffer, n))
                     throw Failure { "writing " + wavPath.getFullPathName() + " failed (disk full?)" };
             }
             start = end;
             progress.update (static_cast<double> (start) / static_cast<double> (total));
         }
-        if (! writer->flush())
+        if (! writer.finish() || ! stream.getStatus().wasOk())
             throw Failure { "writing " + wavPath.getFullPathName() + " failed (disk full?)" };
     }
     processor.setPlayHead (nullptr);
