@@ -84,7 +84,13 @@ public:
     void publishLearntValues();
 
     //============================================================================== presets
-    bool loadPreset (const juce::String& category, const juce::String& name);
+    /** setStateInformation that says whether the state was accepted and, through `refusal`, why
+        not. The renderer and the preset generator load through this too, so every tool refuses
+        exactly what the plug-in refuses, in the same words. */
+    bool loadState (const void* data, int sizeInBytes, juce::String* refusal = nullptr);
+
+    /** True only when the file was read and its state accepted (see loadState). */
+    bool loadPreset (const juce::String& category, const juce::String& name, juce::String* refusal = nullptr);
     bool savePreset (const juce::String& category, const juce::String& name);
     bool deleteCurrentPreset();
 

@@ -26,7 +26,8 @@ void ensureFolders()
 
 bool isPlainName (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    // A blank name would be saved, but reads back as "" (the XML reader drops blank text).
+    if (name.trim().isEmpty() || name == "." || name == "..")
         return false;
 
     for (auto c : name)
@@ -38,9 +39,8 @@ bool isPlainName (const juce::String& name)
     if (name.containsAnyOf ("/\\<>:\"|?*"))
         return false;
 
-    // One path component holds at most 255 bytes on the common file systems; the ".xml" a preset
-    // adds is checked by presetFile.
-    if (name.getNumBytesAsUTF8() > 255)
+    // One path component holds at most 255 bytes on the common file systems, ".xml" included.
+    if (name.getNumBytesAsUTF8() > static_cast<size_t> (maximumNameBytes))
         return false;
 
    #if JUCE_WINDOWS
@@ -68,10 +68,7 @@ juce::File presetFile (const juce::String& category, const juce::String& name)
 {
     if (! isPlainName (name) || (category.isNotEmpty() && ! isPlainName (category)))
         return {};
-    const auto fileName = name + ".xml";
-    if (fileName.getNumBytesAsUTF8() > 255)
-        return {};
-    return categoryFolder (category).getChildFile (fileName);
+    return categoryFolder (category).getChildFile (name + ".xml");
 }
 
 juce::StringArray listCategories()
@@ -102,8 +99,9 @@ juce::StringArray listPresets (const juce::String& category)
         return names;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml", juce::File::findFiles))
     {
+        // Only what loads: a pipe, a dangling link or an oversized file would list and then fail.
         const auto name = entry.getFile().getFileNameWithoutExtension();
-        if (presetFile (category, name) != juce::File())
+        if (presetFile (category, name) != juce::File() && isReadableRegularFile (entry.getFile(), maximumPresetFileBytes))
             names.add (name);
     }
     names.sort (true);
@@ -143,11 +141,11 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
     if (! folder.createDirectory().wasOk())
         return false;
 
-    // Hidden, and not "*.xml", so a temporary left behind by a crash never lists as a preset.
+    // Hidden, and not "*.xml", so a temporary left behind by a crash never lists as a preset; and
+    // short whatever the target's name, so every name that may be saved fits in the folder.
     juce::File temporary;
     for (int attempt = 0; attempt < 16 && (temporary == juce::File() || temporary.exists()); ++attempt)
-        temporary = folder.getChildFile ("." + target.getFileName() + "."
-                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        temporary = folder.getChildFile (".tarnwick-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
     if (temporary.exists())
         return false;
 
@@ -181,9 +179,8 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
     return renamed;
 }
 
-bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content)
+bool isReadableRegularFile (const juce::File& file, juce::int64 maxBytes)
 {
-    content.reset();
    #if ! JUCE_WINDOWS
     struct stat info {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
@@ -192,7 +189,13 @@ bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::Memory
     if (! file.existsAsFile())
         return false;
    #endif
-    if (file.getSize() > maxBytes)
+    return file.getSize() <= maxBytes;
+}
+
+bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content)
+{
+    content.reset();
+    if (! isReadableRegularFile (file, maxBytes))
         return false;
 
     juce::FileInputStream in (file);
@@ -205,6 +208,23 @@ bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::Memory
         content.reset();
         return false;
     }
+    return true;
+}
+
+bool readPresetFileAsBlob (const juce::File& file, juce::MemoryBlock& blob, juce::String& refusal)
+{
+    juce::MemoryBlock content;
+    if (! readFileLimited (file, maximumPresetFileBytes, content))
+    {
+        refusal = file.exists() ? "not a regular file, unreadable, or larger than a preset can be" : "no such file";
+        return false;
+    }
+
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);   // the binary XML form's "VC2!"
+    out.writeInt (static_cast<int> (content.getSize()));
+    out.write (content.getData(), content.getSize());
+    out.writeByte (0);
     return true;
 }
 

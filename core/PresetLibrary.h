@@ -13,10 +13,14 @@ juce::File getPresetRoot();
 /** Creates the maker folder, the data folder and the preset root where missing. */
 void ensureFolders();
 
-/** True for a name that may become one path component on every system the plug-in runs on: not
-    empty, not "." or "..", no path separators, no control characters, none of < > : " | ? *, at
-    most 255 UTF-8 bytes, and (on Windows) no trailing dot or blank and no device name. */
+/** True for a name that may become one path component on every system the plug-in runs on, with
+    the ".xml" of a preset added: not empty or blank only, not "." or "..", no path separators, no
+    control characters, none of < > : " | ? *, at most maximumNameBytes UTF-8 bytes, and (on
+    Windows) no trailing dot or blank and no device name. Every name it accepts can be saved. */
 bool isPlainName (const juce::String& name);
+
+/** The longest name in UTF-8 bytes: a component holds 255, and a preset adds ".xml". */
+constexpr int maximumNameBytes = 255 - 4;
 
 /** Category folders directly inside the preset root, by full folder name, sorted ignoring case.
     Only folders whose names are plain names are listed, so every entry can be loaded. */
@@ -45,6 +49,13 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
 /** Reads a whole regular file (links followed) of at most maxBytes into `content`. Fails for
     anything else, so a device, a pipe or a huge file is never read or waited on. */
 bool readFileLimited (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content);
+
+/** Whether readFileLimited would read the file: a regular file (links followed) of at most maxBytes. */
+bool isReadableRegularFile (const juce::File& file, juce::int64 maxBytes);
+
+/** A preset file's text in the blob form setStateInformation takes (the plug-in's own way of loading
+    a preset). False, with the reason, for a file that cannot be read. */
+bool readPresetFileAsBlob (const juce::File& file, juce::MemoryBlock& blob, juce::String& refusal);
 
 /** True when the bytes are well-formed UTF-8 without a zero byte. JUCE's string and XML/JSON readers
     trust their input to be UTF-8 and read past the end of a buffer that is not, so text from files

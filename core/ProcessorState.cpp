@@ -5,21 +5,26 @@
 // checked before it reaches the parameters: a size limit, well-formed UTF-8 (the string and XML code
 // read past the end of malformed sequences), a nesting limit (the XML reader recurses per level),
 // no document type declarations (the reader expands their entities without limit), no processing
-// instructions inside the document (the reader can loop on them for ever), a complete document, and
-// every value finite and inside 0..1. Nothing here touches the voices: values and the voice reset
-// are handed to the audio thread.
+// instructions inside the document (the reader can loop on them for ever), no '&' other than the
+// five named entities and well-formed character references (the reader parses an unknown entity's
+// text again as markup and then steps past the end of it), a limit on elements and attributes (the
+// reader keeps every distinct name it meets), a complete document, and every value finite and
+// inside 0..1. A leading byte-order mark is skipped. Nothing here touches the voices: values and the
+// voice reset are handed to the audio thread.
 
 #include "core/PluginProcessor.h"
 #include "core/PresetLibrary.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
 {
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;   // "VC2!"
 constexpr int maximumXmlDepth = 32;                   // our documents are two levels deep
+constexpr int maximumXmlNames = 1024;                 // elements plus attributes; a state has 155
 
 /** Whether the text at p begins with `literal` (upper case), ignoring the text's case. */
 bool startsWith (const char* p, const char* end, const char* literal) noexcept
@@ -40,14 +45,44 @@ const char* skipPast (const char* p, const char* end, const char* terminator) no
     return nullptr;
 }
 
-/** False for text the XML reader must not see: elements nested deeper than maximumXmlDepth, a
+bool isHexDigit (char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+/** Whether the '&' at p begins a reference the reader expands safely: one of the five named
+    entities, or "&#digits;" / "&#xhex;" naming a Unicode scalar value other than zero (JUCE writes
+    control characters of a name as decimal references, so those must read back). */
+bool isSafeReference (const char* p, const char* end) noexcept
+{
+    for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+    {
+        const auto length = std::strlen (named);
+        if (static_cast<size_t> (end - p) >= length && std::memcmp (p, named, length) == 0)
+            return true;
+    }
+
+    if (end - p < 4 || p[1] != '#')
+        return false;
+    const bool hex = p[2] == 'x';
+    const char* q = p + (hex ? 3 : 2);
+    juce::int64 code = 0;
+    int digits = 0;
+    for (; q < end && *q != ';'; ++q, ++digits)
+    {
+        if (digits >= 8 || ! (hex ? isHexDigit (*q) : (*q >= '0' && *q <= '9')))
+            return false;
+        code = code * (hex ? 16 : 10) + juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (*q));
+    }
+    return q < end && digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+}
+
+/** Null for text the XML reader may see, else why not: elements nested deeper than maximumXmlDepth, a
     document type declaration, a processing instruction other than the leading declaration, or a
     document cut short (the reader would accept the part before the cut, and every parameter after
-    it would silently fall back to its default). Comments and CDATA are skipped. */
-bool isCompleteAndSafe (const char* p, const char* end) noexcept
+    it would silently fall back to its default), an unsafe reference or too many names. Comments and
+    CDATA are skipped. */
+const char* refusalOf (const char* p, const char* end) noexcept
 {
     // Anywhere after the leading declaration, whatever the context (the reader's idea of where a
-    // tag ends need not be ours): no "<?" and no "<!" other than a comment or CDATA.
+    // tag ends need not be ours): no "<?", no "<!" other than a comment or CDATA, no unsafe '&'.
     {
         const char* q = p;
         while (q < end && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n'))
@@ -55,14 +90,19 @@ bool isCompleteAndSafe (const char* p, const char* end) noexcept
         if (startsWith (q, end, "<?"))
             q = skipPast (q + 2, end, "?>");
         if (q == nullptr)
-            return false;
+            return "its XML declaration never ends";
         for (; q < end; ++q)
+        {
             if (*q == '<' && q + 1 < end
                 && (q[1] == '?' || (q[1] == '!' && ! startsWith (q, end, "<!--") && ! startsWith (q, end, "<![CDATA["))))
-                return false;
+                return "it holds a document type declaration or a processing instruction";
+            if (*q == '&' && ! isSafeReference (q, end))
+                return "it holds an '&' that is no named entity or character reference";
+        }
     }
 
     int depth = 0;
+    int names = 0;
     bool sawElement = false;
     while (p < end)
     {
@@ -79,18 +119,20 @@ bool isCompleteAndSafe (const char* p, const char* end) noexcept
         else if (startsWith (p, end, "<![CDATA["))
             p = skipPast (p + 9, end, "]]>");
         else if (startsWith (p, end, "<!"))
-            return false;
+            return "it holds a document type declaration";
         else if (startsWith (p, end, "</"))
         {
             if (--depth < 0)
-                return false;
+                return "it closes an element it never opened";
             p = skipPast (p + 2, end, ">");
         }
         else
         {
             sawElement = true;
             if (++depth > maximumXmlDepth)
-                return false;
+                return "its elements nest deeper than any state";
+            if (++names > maximumXmlNames)
+                return "it holds more elements and attributes than any state";
             // To the end of the start tag; a '>' inside a quoted attribute value does not end it.
             char quote = 0;
             char previous = 0;
@@ -105,41 +147,66 @@ bool isCompleteAndSafe (const char* p, const char* end) noexcept
                     quote = *p;
                 else if (*p == '>')
                     break;
+                else if (*p == '=' && ++names > maximumXmlNames)
+                    return "it holds more elements and attributes than any state";
                 previous = *p;
             }
             if (p >= end)
-                return false;   // inside a start tag
+                return "it is cut short inside a tag";
             if (previous == '/')
                 --depth;
             ++p;
         }
 
         if (p == nullptr)
-            return false;   // a closing tag, comment or declaration that never ends
+            return "it is cut short inside a tag, comment or section";
     }
-    return sawElement && depth == 0;
+    if (! sawElement)
+        return "it holds no XML element";
+    return depth == 0 ? nullptr : "it is cut short before its root element closes";
 }
 
-/** The state XML of a blob in the binary XML form, or nothing for a blob that is short, foreign,
-    oversized, cut short, not UTF-8 or unsafe to parse. Reads at most the byte count the blob states. */
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+/** The state XML of a blob in the binary XML form, or nothing (and why) for a blob that is short,
+    foreign, oversized, cut short, not UTF-8 or unsafe to parse. Reads at most the byte count the
+    blob states. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes, juce::String& refusal)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+    {
+        refusal = "it is no state of this plug-in";
         return {};
-    if (juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-        return {};
+    }
 
     const auto stated = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
     const auto available = static_cast<juce::int64> (sizeInBytes) - 8;
-    const auto length = juce::jmin (stated, available);
+    auto length = juce::jmin (stated, available);
     if (length <= 0 || stated > std::numeric_limits<int>::max() || length > maximumPresetFileBytes)
+    {
+        refusal = "it is empty or larger than any state";
         return {};
+    }
 
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isCleanUtf8 (text, static_cast<size_t> (length)) || ! isCompleteAndSafe (text, text + length))
+    if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;   // a byte-order mark, as editors write it
+        length -= 3;
+    }
+    if (! isCleanUtf8 (text, static_cast<size_t> (length)))
+    {
+        refusal = "it is not UTF-8 text";
         return {};
+    }
+    if (const char* reason = refusalOf (text, text + length))
+    {
+        refusal = reason;
+        return {};
+    }
 
-    return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (length)));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (length)));
+    if (xml == nullptr)
+        refusal = "it is not well-formed XML";
+    return xml;
 }
 
 /** A decimal number as written by the value tree: sign, digits, point, exponent; nothing else. An
@@ -216,7 +283,14 @@ void TarnwickAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarnwickAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = readStateXml (data, sizeInBytes))
+    loadState (data, sizeInBytes);
+}
+
+bool TarnwickAudioProcessor::loadState (const void* data, int sizeInBytes, juce::String* refusal)
+{
+    juce::String reason;
+    bool accepted = false;
+    if (auto xml = readStateXml (data, sizeInBytes, reason))
     {
         for (auto* child : xml->getChildIterator())
         {
@@ -231,32 +305,39 @@ void TarnwickAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
         const auto type = parameters.state.getType();
         if (xml->getTagName().equalsIgnoreCase (type.toString()))
+        {
             parameters.replaceState (makeCleanParameterTree (*xml, parameters.copyState()));
+            accepted = true;
+        }
+        else
+        {
+            reason = "its root element is <" + xml->getTagName() + ">, not <" + type.toString() + ">";
+        }
     }
 
     // The audio thread pushes every value through the dispatch and then resets the voices.
     markAllParametersDirty();
     requestVoiceReset();
     requestHostValueAnnouncement();
+
+    if (refusal != nullptr)
+        *refusal = accepted ? juce::String() : "refused: " + reason;
+    return accepted;
 }
 
-bool TarnwickAudioProcessor::loadPreset (const juce::String& category, const juce::String& name)
+bool TarnwickAudioProcessor::loadPreset (const juce::String& category, const juce::String& name, juce::String* refusal)
 {
     const auto file = presetFile (category, name);
+    juce::MemoryBlock blob;
+    juce::String reason;
     if (file == juce::File())
-        return false;
+        reason = "not a plain preset name";
+    else if (readPresetFileAsBlob (file, blob, reason))
+        return loadState (blob.getData(), static_cast<int> (blob.getSize()), refusal);
 
-    juce::MemoryBlock content;
-    if (! readFileLimited (file, maximumPresetFileBytes, content))
-        return false;
-
-    juce::MemoryOutputStream blob (content.getSize() + 9);
-    blob.writeInt (static_cast<int> (binaryXmlMagic));
-    blob.writeInt (static_cast<int> (content.getSize()));
-    blob.write (content.getData(), content.getSize());
-    blob.writeByte (0);
-    setStateInformation (blob.getData(), static_cast<int> (blob.getDataSize()));
-    return true;
+    if (refusal != nullptr)
+        *refusal = reason;
+    return false;
 }
 
 bool TarnwickAudioProcessor::savePreset (const juce::String& category, const juce::String& name)
@@ -290,9 +371,14 @@ void TarnwickAudioProcessor::loadDefaultPreset()
 {
     if (loadPreset ("Kicks - Hard", "Berlin Club Kick"))
         return;
-    const auto categories = listCategories();
-    const auto category = categories.isEmpty() ? juce::String() : categories[0];
-    const auto presets = listPresets (category);
-    if (! presets.isEmpty())
-        loadPreset (category, presets[0]);
+
+    // The first preset that loads, in listing order: a damaged file must not leave the instance
+    // without a preset while good ones lie beside it.
+    auto categories = listCategories();
+    if (categories.isEmpty())
+        categories.add ({});
+    for (const auto& category : categories)
+        for (const auto& name : listPresets (category))
+            if (loadPreset (category, name))
+                return;
 }

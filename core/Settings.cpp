@@ -3,6 +3,7 @@
 #include "core/PresetLibrary.h"
 
 #include <cmath>
+#include <cstring>
 
 int uiScaling = 100;
 
@@ -103,9 +104,16 @@ void loadSettings()
     if (! readFileLimited (file, maximumSettingsBytes, content))
         return;
 
-    if (! isCleanUtf8 (static_cast<const char*> (content.getData()), content.getSize()))
+    const auto* bytes = static_cast<const char*> (content.getData());
+    auto size = content.getSize();
+    if (size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0)
+    {
+        bytes += 3;   // a byte-order mark, as some editors write it
+        size -= 3;
+    }
+    if (! isCleanUtf8 (bytes, size))
         return;
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (content.getData()), static_cast<int> (content.getSize()));
+    const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (size));
     if (! isShallowJson (text) || hasOverlongNumber (text))
         return;
 

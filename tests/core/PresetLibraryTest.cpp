@@ -64,12 +64,15 @@ TEST_F (PresetLibrary, DefaultPresetAndItsFallbackInCaseIgnoringOrder)
     {
         const char* what;
         bool withDefault;
+        const char* damaged;   // a file written over with a refused document, or ""
         float expectedTune;
         const char* expectedName;
     };
     const Case cases[] = {
-        { "the default preset wins over any order", true, 0.9f, "Berlin Inside" },
-        { "without it: first preset of the first category, ignoring case", false, 0.2f, "Alpha Inside" },
+        { "the default preset wins over any order", true, "", 0.9f, "Berlin Inside" },
+        { "without it: first preset of the first category, ignoring case", false, "", 0.2f, "Alpha Inside" },
+        { "a damaged default: the first preset that loads", true, "Kicks - Hard/Berlin Club Kick", 0.2f, "Alpha Inside" },
+        { "the first one damaged too: the next that loads", true, "a/Alpha", 0.3f, "a-zeta" },
     };
     for (const auto& c : cases)
     {
@@ -80,6 +83,13 @@ TEST_F (PresetLibrary, DefaultPresetAndItsFallbackInCaseIgnoringOrder)
         writePreset ("a", "Alpha", 0.2f, "Alpha Inside");
         if (c.withDefault)
             writePreset ("Kicks - Hard", "Berlin Club Kick", 0.9f, "Berlin Inside");
+        if (juce::String (c.damaged).isNotEmpty())
+        {
+            // Both damaged: the default, and the one the fallback would take first.
+            writeText (presetPath ("Kicks - Hard", "Berlin Club Kick"), savedPresetText (0.9f, "Cut").dropLastCharacters (20));
+            if (juce::String (c.damaged) == "a/Alpha")
+                writeText (presetPath ("a", "Alpha"), "<?xml version=\"1.0\"?><Tarnwick>&bad;</Tarnwick>");
+        }
 
         TarnwickAudioProcessor processor;
         EXPECT_EQ (tuneOf (processor), snapped (c.expectedTune));
@@ -104,6 +114,10 @@ TEST_F (PresetLibrary, ListingsSortIgnoringCaseAndShowOnlyWhatCanBeLoaded)
     vol.getChildFile ("readme.txt").create();
     vol.getChildFile (".snare.xml.1a2b.tmp").create();                 // what a crashed save leaves
     vol.getChildFile ("Sub").getChildFile ("deep.xml").create();       // not recursive
+    ::mkfifo (vol.getChildFile ("pipe.xml").getFullPathName().toRawUTF8(), 0600);
+    vol.getChildFile ("gone").createSymbolicLink (vol.getChildFile ("dangling.xml"), true);
+    writeText (vol.getChildFile ("huge.xml"), juce::String::repeatedString (" ", (int) maximumPresetFileBytes + 1));
+    writeText (vol.getChildFile (" .xml"), savedPresetText (0.5f, " "));   // a blank name
     EXPECT_EQ (listPresets ("Vol. 2"), juce::StringArray ({ "Clap", "snare" }));
 
     // Every category and preset listed loads under the name it is listed with.
@@ -189,7 +203,8 @@ TEST_F (PresetLibrary, NamesThatAreNotPlainDoNothing)
     const juce::String badNames[] = {
         "", ".", "..", "a/b", "a\\b", "../Outside", "..\\Outside", "/abs", "tab\there", "nl\nhere",
         juce::String::charToString (0x7f), "a:b", "a*b", "a?b", "a|b", "a<b>", "q\"q",
-        juce::String::repeatedString ("x", 256),   // longer than a file name may be
+        juce::String::repeatedString ("x", 252),   // with ".xml", longer than a file name may be
+        " ", "   ",                                 // blank: saved, it would read back as ""
     };
     writePreset ("Kit", "Keep", 0.3f, "Keep");
     ensureFolders();
@@ -215,10 +230,20 @@ TEST_F (PresetLibrary, NamesThatAreNotPlainDoNothing)
     for (const char* good : { "Kick 1", "Vol. 2", "\xc3\xbcmlaut & co", ".hidden", "a,b;c#@^" })
         EXPECT_TRUE (isPlainName (juce::String::fromUTF8 (good))) << good;
 
-    // A preset's file name carries ".xml": its name may be four bytes shorter than a folder's.
-    EXPECT_NE (presetFile ("Kit", juce::String::repeatedString ("x", 251)), juce::File());
-    EXPECT_EQ (presetFile ("Kit", juce::String::repeatedString ("x", 252)), juce::File());
-    EXPECT_NE (presetFile (juce::String::repeatedString ("x", 255), "Name"), juce::File());
+    // The check and the save agree: the longest names it accepts (in bytes, also of two-byte
+    // characters) save and load back under the same name.
+    for (const auto& longest : { juce::String::repeatedString ("x", maximumNameBytes),
+                                 juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), maximumNameBytes / 2) })
+    {
+        ASSERT_TRUE (isPlainName (longest));
+        EXPECT_FALSE (isPlainName (longest + juce::String::fromUTF8 ("\xc3\xa9")));
+        processor.changeProgramName (0, longest);
+        EXPECT_TRUE (processor.savePreset ("Kit", longest)) << longest.getNumBytesAsUTF8() << " bytes";
+        processor.changeProgramName (0, "Other");
+        EXPECT_TRUE (processor.loadPreset ("Kit", longest));
+        EXPECT_EQ (processor.getProgramName (0), longest);
+        EXPECT_TRUE (listPresets ("Kit").contains (longest));
+    }
 }
 
 TEST_F (PresetLibrary, DeleteRemovesOnlyTheCurrentPresetFile)
@@ -306,7 +331,7 @@ TEST_F (PresetLibrary, FilesThatAreNoPresetLoadSafely)
     {
         const char* what;
         std::function<void (const juce::File&)> make;
-        bool loads;   // loadPreset's answer; the state never changes for any of them
+        bool listed;   // whether listPresets shows it; loadPreset refuses every one of them
     };
     const Case cases[] = {
         { "not XML", [] (const juce::File& f) { writeText (f, "just words"); }, true },
@@ -318,6 +343,7 @@ TEST_F (PresetLibrary, FilesThatAreNoPresetLoadSafely)
         { "a pipe", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); }, false },
         { "a folder", [] (const juce::File& f) { f.createDirectory(); }, false },
         { "a link to a device", [] (const juce::File& f) { juce::File ("/dev/zero").createSymbolicLink (f, true); }, false },
+        { "a dangling link", [] (const juce::File& f) { f.getSiblingFile ("gone").createSymbolicLink (f, true); }, false },
     };
 
     for (const auto& c : cases)
@@ -332,7 +358,10 @@ TEST_F (PresetLibrary, FilesThatAreNoPresetLoadSafely)
         TarnwickAudioProcessor processor;
         testing_support::setParameter (processor, ParameterIndex::Tune, 0.25f);
         processor.changeProgramName (0, "Before");
-        EXPECT_EQ (processor.loadPreset ("Odd", "File"), c.loads);
+        EXPECT_EQ (listPresets ("Odd").contains ("File"), c.listed);
+        juce::String refusal;
+        EXPECT_FALSE (processor.loadPreset ("Odd", "File", &refusal));
+        EXPECT_TRUE (refusal.isNotEmpty());
         EXPECT_EQ (tuneOf (processor), snapped (0.25f));
         EXPECT_EQ (processor.getProgramName (0), "Before");
     }
@@ -343,7 +372,7 @@ TEST_F (PresetLibrary, ForeignRootWithANameChangesOnlyTheName)
     writeText (presetPath ("Kit", "Foreign"), presetXml ({ { "Tune", "0.9" } }, "Borrowed", "SomethingElse"));
     TarnwickAudioProcessor processor;
     testing_support::setParameter (processor, ParameterIndex::Tune, 0.25f);
-    EXPECT_TRUE (processor.loadPreset ("Kit", "Foreign"));
+    EXPECT_FALSE (processor.loadPreset ("Kit", "Foreign")) << "no state of this plug-in";
     EXPECT_EQ (processor.getProgramName (0), "Borrowed");
     EXPECT_EQ (tuneOf (processor), snapped (0.25f));
 }

@@ -50,6 +50,7 @@ TEST_F (Settings, OnlyANumberSetsTheScalingAndOnlyInsideTheMenuRange)
     };
     const Case cases[] = {
         { "{\"UiScaling\": 125}", 125 },
+        { "\xef\xbb\xbf{\"UiScaling\": 130}", 130 },   // a byte-order mark, as some editors write
         { "{\"UiScaling\": 125.0}", 125 },
         { "{\"UiScaling\": 125.7}", 125 },
         { "{\"UiScaling\": 80, \"Other\": [1, 2]}", 80 },

@@ -22,7 +22,7 @@ const char* const tokens[] = {
     "nan", "-nan", "inf", "-inf", "1e999", "-1e999", "1e-320", "-0", "0x10", "", "\"", "'", "<", ">", "/>",
     "</Tarnwick>", "<Tarnwick>", "<PARAM id=\"Tune\" value=\"nan\"/>", "<PARAM id=\"Mode\" value=\"7\"/>",
     "<PresetName>../../Settings</PresetName>", "<PresetName>..</PresetName>", "<PresetName></PresetName>",
-    "<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]>", "&a;", "&#0;", "&#xFFFFFFFF;", "&amp;", "<![CDATA[", "]]>", "<!--", "-->",
+    "<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]>", "&a;", "&#0;", "&#xFFFFFFFF;", "&amp;", "&<a>&#X1;</a>", "&#X1", "&#x", "\xef\xbb\xbf", "<![CDATA[", "]]>", "<!--", "-->",
     "<?xml version=\"1.0\"?>", "\xff\xfe", "\xc3", "\xed\xa0\x80", "\x00", "{", "}", "[", "]", ":", ",", "\"UiScaling\"",
     "1e300", "-1e300", "true", "null", "99999999999999999999", "\\u0000", "\\",
 };

@@ -130,6 +130,23 @@ TEST_F (State, RoundTripRestoresEveryValueTheNameAndTheSound)
     }
 }
 
+TEST_F (State, EveryNameAHostCanSetSurvivesTheRoundTrip)
+{
+    // The writer escapes markup and writes control characters as decimal references: the reader's
+    // checks must take back whatever the writer gives.
+    for (const auto& name : { juce::String ("x & <y> \"q\" 'z' ]]>"), juce::String ("tab\tand\x01control"),
+                              juce::String::fromUTF8 ("\xf0\x9f\xa5\x81 drum") })
+    {
+        SCOPED_TRACE (name.toStdString());
+        TarnwickAudioProcessor original;
+        original.changeProgramName (0, name);
+        const auto blob = stateOf (original);
+        TarnwickAudioProcessor restored;
+        EXPECT_TRUE (restored.loadState (blob.getData(), static_cast<int> (blob.getSize())));
+        EXPECT_EQ (restored.getProgramName (0), name);
+    }
+}
+
 TEST_F (State, BlobSavedByThisVersionKeepsLoading)
 {
     // Written once with TARNWICK_WRITE_FIXTURES=1; from then on it is the older project that must load.
@@ -224,6 +241,24 @@ TEST_F (State, DocumentStructureVariants)
         { "comment and CDATA are fine", head + "<!-- <x> --><Tarnwick>" + tune + "<PresetName><![CDATA[<C>]]></PresetName></Tarnwick>", true, "<C>" },
         { "document type with entities", head + "<!DOCTYPE t [<!ENTITY a \"&a;&a;\">]><Tarnwick>" + tune + "<PresetName>&a;</PresetName></Tarnwick>", false, "Before" },
         { "nested deeper than any state", head + "<Tarnwick>" + juce::String::repeatedString ("<a>", 100000) + "</Tarnwick>", false, "Before" },
+        { "byte-order mark before the declaration", juce::String::fromUTF8 ("\xef\xbb\xbf") + head + "<Tarnwick>" + tune + "<PresetName>B</PresetName></Tarnwick>", true, "B" },
+        { "character references", head + "<Tarnwick>" + tune + "<PresetName>&#233;&#x41;&#x1F941;</PresetName></Tarnwick>", true, "\xc3\xa9" "A" "\xf0\x9f\xa5\x81" },
+        // The reader hands an unknown entity's text back to be parsed again as markup, where the
+        // "&#X" branch then reads past the end of it.
+        { "unknown entity holding markup", head + "<Tarnwick><PresetName>&<a>&#X1;</a></PresetName></Tarnwick>", false, "Before" },
+        { "unknown named entity", head + "<Tarnwick>" + tune + "<PresetName>&nbsp;</PresetName></Tarnwick>", false, "Before" },
+        { "bare ampersand", head + "<Tarnwick>" + tune + "<PresetName>Tom & Jerry</PresetName></Tarnwick>", false, "Before" },
+        { "ampersand in an attribute", head + "<Tarnwick><PARAM id=\"Tune&x\" value=\"0.9\"/></Tarnwick>", false, "Before" },
+        { "named entity in another case", head + "<Tarnwick>" + tune + "<PresetName>&AMP;</PresetName></Tarnwick>", false, "Before" },
+        { "reference without its semicolon", head + "<Tarnwick>" + tune + "<PresetName>&#65</PresetName></Tarnwick>", false, "Before" },
+        { "reference to code point zero", head + "<Tarnwick>" + tune + "<PresetName>&#0;</PresetName></Tarnwick>", false, "Before" },
+        { "reference to a surrogate", head + "<Tarnwick>" + tune + "<PresetName>&#xD800;</PresetName></Tarnwick>", false, "Before" },
+        { "reference beyond Unicode", head + "<Tarnwick>" + tune + "<PresetName>&#x110000;</PresetName></Tarnwick>", false, "Before" },
+        { "reference with an upper-case X", head + "<Tarnwick>" + tune + "<PresetName>&#X41;</PresetName></Tarnwick>", false, "Before" },
+        { "empty reference", head + "<Tarnwick>" + tune + "<PresetName>&#;&#x;</PresetName></Tarnwick>", false, "Before" },
+        { "ampersand in a comment", head + "<!-- & --><Tarnwick>" + tune + "</Tarnwick>", false, "Before" },
+        { "more elements than any state", head + "<Tarnwick>" + tune + juce::String::repeatedString ("<a/>", 1100) + "</Tarnwick>", false, "Before" },
+        { "more attributes than any state", head + "<Tarnwick>" + tune + "<a" + juce::String::repeatedString (" b=\"\"", 1100) + "/></Tarnwick>", false, "Before" },
     };
 
     for (const auto& c : cases)
@@ -233,7 +268,10 @@ TEST_F (State, DocumentStructureVariants)
         const float before = setAndRead (processor, ParameterIndex::Tune, 0.123f);
         processor.changeProgramName (0, "Before");
         const auto blob = blobOf (c.xml);
-        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        juce::String refusal;
+        const bool accepted = processor.loadState (blob.getData(), static_cast<int> (blob.getSize()), &refusal);
+        EXPECT_EQ (accepted, c.valuesChange);
+        EXPECT_EQ (refusal.isEmpty(), accepted) << refusal;
         EXPECT_EQ (processor.getParameter (ParameterIndex::Tune).get(), c.valuesChange ? 0.9f : before);
         EXPECT_EQ (processor.getProgramName (0), juce::String (juce::CharPointer_UTF8 (c.name)));
         EXPECT_TRUE (allValuesSane (processor));

@@ -116,10 +116,14 @@ int main (int argc, char* argv[])
 
             // Measured from the file, as a user would load it.
             TarnwickAudioProcessor listener;
-            if (! measureOnly)
-                listener.loadPreset (preset.category, preset.name);
-            else
+            juce::String refusal;
+            if (measureOnly)
                 apply (listener, preset);
+            else if (! listener.loadPreset (preset.category, preset.name, &refusal))
+            {
+                std::fprintf (stderr, "cannot load %s/%s: %s\n", preset.category, preset.name, refusal.toRawUTF8());
+                result = 1;
+            }
             juce::MemoryBlock state;
             listener.getStateInformation (state);
             features.push_back (preset_features::measureState (state));
