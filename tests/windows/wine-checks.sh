@@ -59,15 +59,24 @@ elif ! awk -v p="${loudest:-0}" 'BEGIN { exit !(p > 0.01) }'; then
 else
     pass "$compared presets: $identical bit-identical, largest difference of the others $worst (allowed 1e-5); loudest peak $loudest"
 fi
-# A render into a file that exists must replace it: one preset again, as a short single note.
+# A render into a file that exists leaves it alone without --force and replaces it with --force
+# (Windows' rename cannot replace a file: the renderer moves it in its own way there).
 again=$(cd "$work/windows" && find . -name '*.wav' | sort | head -1)
 again=${again#./}
-if wine "$win/tools/render/tarnwick-render.exe" --preset="presets/${again%.wav}.xml" --note=40 --length=0.1 --tail=0.2 \
+before=$(soxi -s "$work/windows/$again" 2>/dev/null)
+if ! wine "$win/tools/render/tarnwick-render.exe" --preset="presets/${again%.wav}.xml" --note=40 --length=0.1 --tail=0.2 \
         --out="$work/windows/$again" > /dev/null 2> "$work/render.log" &&
-   [ "$(soxi -s "$work/windows/$again" 2>/dev/null)" -lt "$(soxi -s "$work/linux/$again" 2>/dev/null)" ]; then
-    pass "a render replaces an existing output file ($again)"
+   [ "$(soxi -s "$work/windows/$again" 2>/dev/null)" = "$before" ]; then
+    pass "without --force an existing output file is kept ($again)"
 else
-    fail "tarnwick-render.exe did not replace an existing output file: $(tr -d '\r' < "$work/render.log")"
+    fail "tarnwick-render.exe wrote over an existing output file without --force"
+fi
+if wine "$win/tools/render/tarnwick-render.exe" --preset="presets/${again%.wav}.xml" --note=40 --length=0.1 --tail=0.2 \
+        --out="$work/windows/$again" --force > /dev/null 2> "$work/render.log" &&
+   [ "$(soxi -s "$work/windows/$again" 2>/dev/null)" -lt "$before" ]; then
+    pass "with --force a render replaces an existing output file ($again)"
+else
+    fail "tarnwick-render.exe --force did not replace an existing output file: $(tr -d '\r' < "$work/render.log")"
 fi
 rm -rf "$work/linux" "$work/windows"
 
