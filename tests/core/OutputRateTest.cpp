@@ -8,7 +8,7 @@
 
 #include "tests/support/ProcessorHarness.h"
 #include "engine/OutputRateConverter.h"
-#include "helpers/LineSpectrum.h"
+#include "helpers/ToneLines.h"
 #include "helpers/Measure.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "engine/FirDesign.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/OutputRateConverter.h"
-#include "helpers/LineSpectrum.h"
+#include "helpers/ToneLines.h"
 #include "helpers/Measure.h"
 
 #include <gtest/gtest.h>
