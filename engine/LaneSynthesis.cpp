@@ -58,7 +58,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     }
     const F4 openLow = load (openingLow), openHigh = load (openingHigh);
 
-    const D4 toneRate = d4 (sh.toneRate), smootherRate = d4 (sh.smootherRate), damping = d4 (sh.toneDamping);
+    const F4 invToneRate = f4 ((float) (1.0 / sh.toneRate)), invSmootherRate = f4 ((float) (1.0 / sh.smootherRate));
+    const F4 damping = f4 ((float) sh.toneDamping);
     const F4 envelopeRange = f4 (sh.envelopeRange);
 
     // Two passes: first everything that does not depend on the filters' memory (oscillators,
@@ -160,9 +161,9 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         }
         const F4 J = DrumVoice::cutoffOf (opening, a, envelopeRange, hz);
 
-        const auto tc = toneCoefficients (J, toneRate, damping);
+        const auto tc = toneCoefficients (J, invToneRate, damping);
         D4 sb0, se;
-        smootherCoefficients (J, smootherRate, sb0, se);
+        smootherCoefficients (J, invSmootherRate, sb0, se);
         store (toneA1[n], tc.a1);
         store (toneA2[n], tc.a2);
         store (toneA3[n], tc.a3);
