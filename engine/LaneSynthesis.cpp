@@ -113,7 +113,9 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
             oscA.setFrequency (hz);
             const F4 A = oscA.nextSample();
             oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * A));
-            F = oscB.nextSample();
+            // The carrier's output steers nothing, so the float sine serves; the modulator's
+            // steers the carrier's phase and keeps the reference's double sine.
+            F = oscB.nextSampleFloat();
         }
         else if constexpr (mode == 2)
         {
