@@ -13,7 +13,9 @@
 #include "engine/VoiceLanes.h"
 
 #ifdef TARNWICK_VOICE_LANES
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace voicelanes
@@ -124,7 +126,10 @@ struct OscillatorLanes
     F4 previousOutput, frequency, phaseIncrement;
     // Shared.
     F4 halfRate, invSampleRate;
-    D4 nyquist;
+    /** below[h]: the smallest float at or above half the rate over h, so that for a float f,
+        f < below[h] exactly when h f < half the rate (the plain oscillator's test in double,
+        where h f is exact). One float compare per harmonic instead of two double products. */
+    float below[HarmonicOscillator::numHarmonics + 1];
     float amplitudes[HarmonicOscillator::numHarmonics + 1];
 
     void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member) noexcept
@@ -136,7 +141,16 @@ struct OscillatorLanes
         const HarmonicOscillator& o = (*v[0]).*member;
         halfRate = f4 (0.5f * o.sampleRate);
         invSampleRate = f4 (o.invSampleRate);
-        nyquist = d4 (0.5 * (double) o.sampleRate);
+        const double nyquist = 0.5 * (double) o.sampleRate;
+        for (int h = 1; h <= HarmonicOscillator::numHarmonics; ++h)
+        {
+            float t = (float) (nyquist / h);
+            while ((double) t * h < nyquist)
+                t = std::nextafter (t, std::numeric_limits<float>::infinity());
+            for (float lower = std::nextafter (t, 0.0f); t > 0.0f && (double) lower * h >= nyquist; lower = std::nextafter (t, 0.0f))
+                t = lower;
+            below[h] = t;
+        }
         std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
     }
 
@@ -179,14 +193,13 @@ struct OscillatorLanes
     template <typename Sine>
     TARNWICK_ALWAYS_INLINE F4 harmonicSum (Sine sine) const noexcept
     {
-        const D4 f = widen (frequency);
         F4 sum = f4 (0.0f);
         for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
         {
-            const F4 below = narrowMask (d4 ((double) h) * f < nyquist);
-            if (bits (below) == 0)
+            const F4 sounds = frequency < f4 (below[h]);
+            if (bits (sounds) == 0)
                 break; // every lane has reached half the rate
-            sum = sum + ((f4 (amplitudes[h]) * sine (h)) & below);
+            sum = sum + ((f4 (amplitudes[h]) * sine (h)) & sounds);
         }
         return sum;
     }
