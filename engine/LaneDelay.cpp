@@ -67,17 +67,40 @@ struct Side
     /** The run's echoes into echo[n][voice]. */
     void readEchoes (float (*echo)[L], int delay, int length, int count) const noexcept
     {
+        int r[L];
+        bool wraps = false;
         for (int i = 0; i < L; ++i)
         {
-            int r = write[i] - delay;
-            if (r < 0)
-                r += length;
-            const float* const line_ = line[i];
-            for (int n = 0; n < count; ++n)
+            r[i] = write[i] - delay;
+            if (r[i] < 0)
+                r[i] += length;
+            wraps = wraps || r[i] + count > length;
+        }
+        int n = 0;
+        if (! wraps)
+        {
+            // Four samples of each line at a time, turned into four samples of four lanes.
+            for (; n + 4 <= count; n += 4)
             {
-                echo[n][i] = line_[r];
-                if (++r == length)
-                    r = 0;
+                __m128 a = _mm_loadu_ps (line[0] + r[0] + n), b = _mm_loadu_ps (line[1] + r[1] + n);
+                __m128 c = _mm_loadu_ps (line[2] + r[2] + n), d = _mm_loadu_ps (line[3] + r[3] + n);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                _mm_store_ps (echo[n], a);
+                _mm_store_ps (echo[n + 1], b);
+                _mm_store_ps (echo[n + 2], c);
+                _mm_store_ps (echo[n + 3], d);
+            }
+        }
+        for (int i = 0; i < L; ++i)
+        {
+            int at = r[i] + n;
+            if (at >= length)
+                at -= length;
+            for (int k = n; k < count; ++k)
+            {
+                echo[k][i] = line[i][at];
+                if (++at == length)
+                    at = 0;
             }
         }
     }
@@ -86,21 +109,51 @@ struct Side
         runs of zeros on, as count single samples would. */
     void writeInputs (const float (*into)[L], int length, int count) noexcept
     {
+        bool wraps = false;
+        for (int i = 0; i < L; ++i)
+            wraps = wraps || write[i] + count > length;
+        int n = 0;
+        if (! wraps)
+        {
+            for (; n + 4 <= count; n += 4)
+            {
+                __m128 a = _mm_load_ps (into[n]), b = _mm_load_ps (into[n + 1]);
+                __m128 c = _mm_load_ps (into[n + 2]), d = _mm_load_ps (into[n + 3]);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                _mm_storeu_ps (line[0] + write[0] + n, a);
+                _mm_storeu_ps (line[1] + write[1] + n, b);
+                _mm_storeu_ps (line[2] + write[2] + n, c);
+                _mm_storeu_ps (line[3] + write[3] + n, d);
+            }
+        }
         for (int i = 0; i < L; ++i)
         {
-            float* const line_ = line[i];
-            int w = write[i];
-            int lastSound = -1;
-            for (int n = 0; n < count; ++n)
+            int w = write[i] + n;
+            if (w >= length)
+                w -= length;
+            for (int k = n; k < count; ++k)
             {
-                line_[w] = into[n][i];
-                lastSound = into[n][i] != 0.0f ? n : lastSound;
+                line[i][w] = into[k][i];
                 if (++w == length)
                     w = 0;
             }
-            write[i] = w;
-            zeros[i] = lastSound < 0 ? zeros[i] + count : (long long) (count - 1 - lastSound);
+            w = write[i] + count;
+            write[i] = w >= length ? w - length : w;
         }
+
+        // The run of zeros: from the last sample back to the last one that sounded, per voice.
+        int found = 0;
+        for (int k = count - 1; k >= 0 && found != 0xf; --k)
+        {
+            const int sounds = _mm_movemask_ps (_mm_cmpneq_ps (_mm_load_ps (into[k]), _mm_setzero_ps())) & ~found;
+            for (int i = 0; i < L; ++i)
+                if (sounds & (1 << i))
+                    zeros[i] = count - 1 - k;
+            found |= sounds;
+        }
+        for (int i = 0; i < L; ++i)
+            if (! (found & (1 << i)))
+                zeros[i] += count;
     }
 
     /** The echo entering the line through the filter, with the plain delay's guard: anything

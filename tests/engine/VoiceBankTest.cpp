@@ -117,6 +117,13 @@ TEST (VoiceBank, FastPathMatchesTheReference)
     }
 }
 
+TEST (VoiceBank, EchoesMatchTheReferenceWhereTheirLinesWrapAround)
+{
+    // The lines hold 10 s: past that every write and read wraps, at any offset within a run.
+    const Patch patch { { Mode, modeValue (0) }, { DelayMix, 0.8 }, { DelayFb, 0.8 }, { DelayLeft, 0.3 }, { DelayRight, 0.6 } };
+    EXPECT_LT (pathDifference (patch, true, 10.4), 1.0e-4f);
+}
+
 TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
 {
     struct Case
