@@ -12,8 +12,8 @@
 // from voice 1, drives all lanes; only the sounding state differs per voice. That state lives in
 // the DrumVoice objects: each render loads it into lanes, runs the block and stores it back, so
 // the reference DrumVoice::render and this path can be compared sample for sample. Synthesis
-// and effects in lanes are in LaneSynthesis and LaneEffects, idle skipping in IdleSkipping.cpp;
-// this file ties them together with each voice's delay and the sum.
+// and effects in lanes are in LaneSynthesis and LaneEffects, the four delays side by side in
+// LaneDelay, idle skipping in IdleSkipping.cpp; this file ties them together with the sum.
 
 namespace
 {
