@@ -13,7 +13,9 @@
 #include "engine/VoiceLanes.h"
 
 #ifdef TARNWICK_VOICE_LANES
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace voicelanes
@@ -124,7 +126,10 @@ struct OscillatorLanes
     F4 previousOutput, frequency, phaseIncrement;
     // Shared.
     F4 halfRate, invSampleRate;
-    D4 nyquist;
+    /** below[h]: the smallest float at or above half the rate over h, so that for a float f,
+        f < below[h] exactly when h f < half the rate (the plain oscillator's test in double,
+        where h f is exact). One float compare per harmonic instead of two double products. */
+    float below[HarmonicOscillator::numHarmonics + 1];
     float amplitudes[HarmonicOscillator::numHarmonics + 1];
 
     void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member) noexcept
@@ -136,7 +141,16 @@ struct OscillatorLanes
         const HarmonicOscillator& o = (*v[0]).*member;
         halfRate = f4 (0.5f * o.sampleRate);
         invSampleRate = f4 (o.invSampleRate);
-        nyquist = d4 (0.5 * (double) o.sampleRate);
+        const double nyquist = 0.5 * (double) o.sampleRate;
+        for (int h = 1; h <= HarmonicOscillator::numHarmonics; ++h)
+        {
+            float t = (float) (nyquist / h);
+            while ((double) t * h < nyquist)
+                t = std::nextafter (t, std::numeric_limits<float>::infinity());
+            for (float lower = std::nextafter (t, 0.0f); t > 0.0f && (double) lower * h >= nyquist; lower = std::nextafter (t, 0.0f))
+                t = lower;
+            below[h] = t;
+        }
         std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
     }
 
@@ -179,14 +193,13 @@ struct OscillatorLanes
     template <typename Sine>
     TARNWICK_ALWAYS_INLINE F4 harmonicSum (Sine sine) const noexcept
     {
-        const D4 f = widen (frequency);
         F4 sum = f4 (0.0f);
         for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
         {
-            const F4 below = narrowMask (d4 ((double) h) * f < nyquist);
-            if (bits (below) == 0)
+            const F4 sounds = frequency < f4 (below[h]);
+            if (bits (sounds) == 0)
                 break; // every lane has reached half the rate
-            sum = sum + ((f4 (amplitudes[h]) * sine (h)) & below);
+            sum = sum + ((f4 (amplitudes[h]) * sine (h)) & sounds);
         }
         return sum;
     }
@@ -271,28 +284,6 @@ inline F4 clamp01 (F4 x) noexcept
     return select (x > f4 (0.0f), select (x < f4 (1.0f), x, f4 (1.0f)), f4 (0.0f));
 }
 
-/** e^x for the one-pole coefficient, x in -3.1..0: Taylor to degree 10 at x/8, squared three
-    times; within 1e-11 relative of the library's exp (it only shapes a filter, where a last-bit
-    difference stays a last-bit difference). */
-inline D4 expApprox (D4 x) noexcept
-{
-    const D4 z = x * d4 (0.125);
-    D4 p = d4 (2.755731922398589e-07);
-    p = p * z + d4 (2.755731922398589e-06);
-    p = p * z + d4 (2.48015873015873e-05);
-    p = p * z + d4 (0.0001984126984126984);
-    p = p * z + d4 (0.001388888888888889);
-    p = p * z + d4 (0.008333333333333333);
-    p = p * z + d4 (0.041666666666666664);
-    p = p * z + d4 (0.16666666666666666);
-    p = p * z + d4 (0.5);
-    p = p * z + d4 (1.0);
-    p = p * z + d4 (1.0);
-    p = p * p;
-    p = p * p;
-    return p * p;
-}
-
 /** sin of floats in float lanes: reduction by a three-part pi (exact for the folder's arguments,
     |x| below 1e4), Taylor to r^11 on [-pi/2, pi/2]: within 1.2e-7 of the library's sine. */
 inline F4 sinFloat (F4 x) noexcept
@@ -330,18 +321,41 @@ inline F4 tanhFloat (F4 x) noexcept
     return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
 }
 
-/** The tone low-pass's coefficients at J (on the doubled scale), as ToneLowPass::setFrequency. */
-inline tonefilter::Coefficients<D4> toneCoefficients (F4 J, D4 toneRate, D4 damping) noexcept
+/** The tone low-pass's coefficients at J (on the doubled scale): ToneLowPass::setFrequency's
+    law with the prewarp in float lanes (about 1.4e-7 relative in the cutoff) and the design in
+    double, where a float rounding of a1 to a3 would reach 1.5e-4 behind strong distortion. */
+inline tonefilter::Coefficients<D4> toneCoefficients (F4 J, F4 invToneRate, F4 damping) noexcept
 {
-    return tonefilter::design (filterlaw::prewarp (widen (J) / toneRate), damping);
+    return tonefilter::design (widen (filterlaw::prewarp (J * invToneRate)), widen (damping));
 }
 
-/** ... and of the one-pole at 1.05 J: b0 = 1 - e, a1 = -e. */
-inline void smootherCoefficients (F4 J, D4 smootherRate, D4& b0, D4& e) noexcept
+/** e^x - 1 for x in -3.1..0 in float lanes: Taylor to degree 7 at x/8, then three doublings
+    m -> m (m + 2). Relative error about 4e-7 over the whole range, also near 0, where 1 - e^x
+    computed from e^x would lose every digit to cancellation. */
+inline F4 expm1Float (F4 x) noexcept
 {
-    const D4 f = filterlaw::limitRelative (widen (narrow (d4 (1.05) * widen (J))) / smootherRate);
-    e = expApprox (d4 (-2.0 * pi) * f);
-    b0 = d4 (1.0) - e;
+    const F4 z = x * f4 (0.125f);
+    F4 p = f4 (1.0f / 5040.0f);
+    p = p * z + f4 (1.0f / 720.0f);
+    p = p * z + f4 (1.0f / 120.0f);
+    p = p * z + f4 (1.0f / 24.0f);
+    p = p * z + f4 (1.0f / 6.0f);
+    p = p * z + f4 (0.5f);
+    p = p * z + f4 (1.0f);
+    F4 m = p * z;
+    m = m * (m + f4 (2.0f));
+    m = m * (m + f4 (2.0f));
+    return m * (m + f4 (2.0f));
+}
+
+/** ... and of the one-pole at 1.05 J: e = e^(-2 pi f), b0 = 1 - e, from one expm1 so that
+    b0 / (1 - e), the gain at DC, stays 1 to double precision. */
+inline void smootherCoefficients (F4 J, F4 invSmootherRate, D4& b0, D4& e) noexcept
+{
+    const F4 f = filterlaw::limitRelative (f4 (1.05f) * J * invSmootherRate);
+    const D4 m = widen (expm1Float (f4 (float (-2.0 * pi)) * f));
+    e = d4 (1.0) + m;
+    b0 = d4 (0.0) - m;
 }
 
 /** The one-pole as Biquad::processSample computes it with b1 = b2 = a2 = 0 and a1 = -e: the

@@ -58,14 +58,17 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
     }
     const F4 openLow = load (openingLow), openHigh = load (openingHigh);
 
-    const D4 toneRate = d4 (sh.toneRate), smootherRate = d4 (sh.smootherRate), damping = d4 (sh.toneDamping);
+    const F4 invToneRate = f4 ((float) (1.0 / sh.toneRate)), invSmootherRate = f4 ((float) (1.0 / sh.smootherRate));
+    const F4 damping = f4 ((float) sh.toneDamping);
     const F4 envelopeRange = f4 (sh.envelopeRange);
 
-    // Two passes: first everything that does not depend on the filters' memory (oscillators,
-    // envelopes, the cutoff and the coefficients), where the processor can overlap the long
-    // arithmetic of neighbouring samples; then the three filters, whose recursions are short.
+    // Four passes over the run, each with few enough values live to stay in registers: the
+    // control signals (sweep, LFO, pitch, envelopes), the oscillators, the cutoff and its
+    // coefficients, then the three filters, whose recursions are short. None but the last
+    // depends on the filters' memory, so the processor can overlap neighbouring samples' long
+    // arithmetic. Each value is computed with the same operations as in one pass.
     alignas (16) float signal[maxRunSamples][L], amplitude[maxRunSamples][L],
-        lfoOut[maxRunSamples][L];
+        lfoOut[maxRunSamples][L], pitchOut[maxRunSamples][L], hzOut[maxRunSamples][L], clickOut[maxRunSamples][L];
     alignas (16) double toneA1[maxRunSamples][L], toneA2[maxRunSamples][L],
         toneA3[maxRunSamples][L], smootherB0[maxRunSamples][L], smootherE[maxRunSamples][L];
 
@@ -96,10 +99,17 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         u = min (max (u, f4 (0.0f)), f4 (127.0f)); // NaN gives 0
 
         const F4 e = amp.next();
-        const F4 k = clickEnv.next();
-        const F4 a = e * g;
+        store (clickOut[n], clickEnv.next());
+        store (amplitude[n], e * g);
+        store (pitchOut[n], u);
+        store (hzOut[n], pitchToHz (u));
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        const F4 u = load (pitchOut[n]), hz = load (hzOut[n]), a = load (amplitude[n]);
+        const F4 k = load (clickOut[n]);
         const F4 noise = load (block.noise[n]);
-        const F4 hz = pitchToHz (u);
 
         F4 F;
         if constexpr (mode == 0)
@@ -112,7 +122,9 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
             oscA.setFrequency (hz);
             const F4 A = oscA.nextSample();
             oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * A));
-            F = oscB.nextSample();
+            // The carrier's output steers nothing, so the float sine serves; the modulator's
+            // steers the carrier's phase and keeps the reference's double sine.
+            F = oscB.nextSampleFloat();
         }
         else if constexpr (mode == 2)
         {
@@ -146,7 +158,12 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
             F = F + noise * f4 (sh.noiseGain);
         if (sh.click)
             F = F + min (max (f4 (100.0f) * noise, f4 (-1.0f)), f4 (1.0f)) * k;
+        store (signal[n], F);
+    }
 
+    for (int n = 0; n < count; ++n)
+    {
+        const F4 lfo = load (lfoOut[n]), a = load (amplitude[n]), hz = load (hzOut[n]);
         F4 opening;
         if (perSampleOpening)
         {
@@ -160,16 +177,14 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, Block& block
         }
         const F4 J = DrumVoice::cutoffOf (opening, a, envelopeRange, hz);
 
-        const auto tc = toneCoefficients (J, toneRate, damping);
+        const auto tc = toneCoefficients (J, invToneRate, damping);
         D4 sb0, se;
-        smootherCoefficients (J, smootherRate, sb0, se);
+        smootherCoefficients (J, invSmootherRate, sb0, se);
         store (toneA1[n], tc.a1);
         store (toneA2[n], tc.a2);
         store (toneA3[n], tc.a3);
         store (smootherB0[n], sb0);
         store (smootherE[n], se);
-        store (signal[n], F);
-        store (amplitude[n], a);
     }
 
     for (int n = 0; n < count; ++n)

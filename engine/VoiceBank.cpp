@@ -1,5 +1,6 @@
 #include "engine/VoiceBank.h"
 
+#include "engine/LaneDelay.h"
 #include "engine/LaneEffects.h"
 #include "engine/LaneSynthesis.h"
 
@@ -11,8 +12,8 @@
 // from voice 1, drives all lanes; only the sounding state differs per voice. That state lives in
 // the DrumVoice objects: each render loads it into lanes, runs the block and stores it back, so
 // the reference DrumVoice::render and this path can be compared sample for sample. Synthesis
-// and effects in lanes are in LaneSynthesis and LaneEffects, idle skipping in IdleSkipping.cpp;
-// this file ties them together with each voice's delay and the sum.
+// and effects in lanes are in LaneSynthesis and LaneEffects, the four delays side by side in
+// LaneDelay, idle skipping in IdleSkipping.cpp; this file ties them together with the sum.
 
 namespace
 {
@@ -190,11 +191,13 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
         advanceResting (v, active, count);
     }
 
-    // Each voice's own delay, then the sum in voice order, as the reference adds them.
-    float mono[maxRenderSamples], l[maxRenderSamples], r[maxRenderSamples];
+    // Each voice's own delay, then the sum in voice order, as the reference adds them. A delay
+    // with silence in and nothing left to repeat is skipped; two or more that still sound run
+    // side by side in lanes (a skipped one then runs along, giving the zeros it would give).
+    bool skip[L] {};
+    int sounding = 0;
     for (int i = 0; i < active; ++i)
     {
-        StereoDelay& delay = v[i]->delay;
         bool silent = effectsAtRest;
         if (! effectsAtRest)
         {
@@ -202,7 +205,20 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
             for (int n = 0; n < count && silent; ++n)
                 silent = block.work[n][i] == 0.0f;
         }
-        if (silent && delay.isSilent())
+        skip[i] = silent && v[i]->delay.isSilent();
+        sounding += skip[i] ? 0 : 1;
+    }
+    if (active == L && sounding >= 2 && delaysRunInLanes (v, count))
+    {
+        processDelays (v, block, effectsAtRest, left, right, count);
+        return;
+    }
+
+    float mono[maxRenderSamples], l[maxRenderSamples], r[maxRenderSamples];
+    for (int i = 0; i < active; ++i)
+    {
+        StereoDelay& delay = v[i]->delay;
+        if (skip[i])
         {
             // Zeros in, zeros out: a zero adds nothing to the sum.
             delay.skipSilence (count);

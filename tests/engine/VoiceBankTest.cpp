@@ -117,6 +117,13 @@ TEST (VoiceBank, FastPathMatchesTheReference)
     }
 }
 
+TEST (VoiceBank, EchoesMatchTheReferenceWhereTheirLinesWrapAround)
+{
+    // The lines hold 10 s: past that every write and read wraps, at any offset within a run.
+    const Patch patch { { Mode, modeValue (0) }, { DelayMix, 0.8 }, { DelayFb, 0.8 }, { DelayLeft, 0.3 }, { DelayRight, 0.6 } };
+    EXPECT_LT (pathDifference (patch, true, 10.4), 1.0e-4f);
+}
+
 TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
 {
     struct Case
@@ -218,7 +225,12 @@ TEST (VoiceBank, MonoFreezesVoicesTwoToFourUntilPolyReturns)
     EXPECT_EQ (fast.voice (1).oscillatorA.phase, phaseBefore);
     EXPECT_EQ (fast.voice (1).noise.state, noiseBefore);
     EXPECT_NE (fast.voice (0).noise.state, noiseBefore) << "voice 1 went on drawing";
+    // Back in poly the four delays echo side by side while voice 1's line has moved on alone.
+    for (VoiceBank* b : { &fast, &reference })
+        for (int v = 1; v < 4; ++v)
+            b->trigger (v, 50 + v, 1.0f);
     play (0.3, true);
+    EXPECT_NE (fast.voice (0).delay.writeLeft, fast.voice (1).delay.writeLeft);
     EXPECT_LT (worst, 1.0e-4f);
 }
 
