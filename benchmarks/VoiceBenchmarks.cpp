@@ -159,22 +159,44 @@ void construction (benchmark::State& state)
     state.counters["MB"] = bytes / 1.0e6;
 }
 
+/** The processor's output side for 512-sample host blocks: what the engine rendered into the
+    staging buffers goes through the two converters to the host rate. */
+struct HostOutput
+{
+    explicit HostOutput (double hostRate) : ratio (rate / hostRate) {}
+
+    /** Engine samples the next host block needs. */
+    int needed() const { return (int) (hostBlock * ratio + 1) - left.pending(); }
+
+    void convert (int count)
+    {
+        left.push (stageL.data(), count);
+        right.push (stageR.data(), count);
+        left.pull (ratio, hostBlock, outL.data());
+        right.pull (ratio, hostBlock, outR.data());
+        benchmark::DoNotOptimize (outL[0]);
+    }
+
+    static constexpr int hostBlock = 512;
+    const double ratio;
+    OutputRateConverter left, right;
+    std::vector<float> stageL = std::vector<float> (OutputRateConverter::maxPushSamples);
+    std::vector<float> stageR = std::vector<float> (OutputRateConverter::maxPushSamples);
+    std::vector<float> outL = std::vector<float> (hostBlock), outR = std::vector<float> (hostBlock);
+};
+
 /** The whole engine side of a host block: four voices in poly with every effect and the delay,
     summed and converted to the host rate by two converters, as the processor does it. */
 void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
 {
     auto bank = makeBank (mode, true);
-    OutputRateConverter convLeft, convRight;
-    const double ratio = rate / hostRate;
-    const int hostBlock = 512;
-    std::vector<float> stageL (OutputRateConverter::maxPushSamples), stageR (OutputRateConverter::maxPushSamples);
-    std::vector<float> outL (hostBlock), outR (hostBlock);
+    HostOutput output (hostRate);
     double engineSamples = 0;
     int voice = 0;
     double sinceHit = 1e9;
     for (auto _ : state)
     {
-        const int needed = (int) (hostBlock * ratio + 1) - convLeft.pending();
+        const int needed = output.needed();
         for (int done = 0; done < needed;)
         {
             if (sinceHit > rate * 0.25)
@@ -184,15 +206,11 @@ void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
                 sinceHit = 0;
             }
             const int chunk = std::min (64, needed - done);
-            render (*bank, path, stageL.data() + done, stageR.data() + done, chunk, true);
+            render (*bank, path, output.stageL.data() + done, output.stageR.data() + done, chunk, true);
             done += chunk;
             sinceHit += chunk;
         }
-        convLeft.push (stageL.data(), needed);
-        convRight.push (stageR.data(), needed);
-        convLeft.pull (ratio, hostBlock, outL.data());
-        convRight.pull (ratio, hostBlock, outR.data());
-        benchmark::DoNotOptimize (outL[0]);
+        output.convert (needed);
         engineSamples += needed;
     }
     report (state, engineSamples, 4);
@@ -218,22 +236,14 @@ void idle (benchmark::State& state, Path path, bool withConverters)
         report (state, (double) state.iterations() * 64, 4);
         return;
     }
-    OutputRateConverter convLeft, convRight;
-    const double ratio = rate / 48000.0;
-    const int hostBlock = 512;
-    std::vector<float> stageL (OutputRateConverter::maxPushSamples), stageR (OutputRateConverter::maxPushSamples);
-    std::vector<float> outL (hostBlock), outR (hostBlock);
+    HostOutput output (48000.0);
     double engineSamples = 0;
     for (auto _ : state)
     {
-        const int needed = (int) (hostBlock * ratio + 1) - convLeft.pending();
+        const int needed = output.needed();
         for (int done = 0; done < needed; done += 64)
-            render (*bank, path, stageL.data() + done, stageR.data() + done, std::min (64, needed - done), true);
-        convLeft.push (stageL.data(), needed);
-        convRight.push (stageR.data(), needed);
-        convLeft.pull (ratio, hostBlock, outL.data());
-        convRight.pull (ratio, hostBlock, outR.data());
-        benchmark::DoNotOptimize (outL[0]);
+            render (*bank, path, output.stageL.data() + done, output.stageR.data() + done, std::min (64, needed - done), true);
+        output.convert (needed);
         engineSamples += needed;
     }
     report (state, engineSamples, 4);
