@@ -53,29 +53,6 @@ void runProcessor (benchmark::State& state, bool busy)
                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The two output converters alone: push the engine samples a host block needs, pull the block.
-void BM_OutputConvertersAlone (benchmark::State& state)
-{
-    const double ratio = 192000.0 / static_cast<double> (state.range (0));
-    OutputRateConverter left, right;
-    std::vector<float> engine (static_cast<size_t> (blockSize * ratio + 8)), outL (blockSize), outR (blockSize);
-    for (size_t i = 0; i < engine.size(); ++i)
-        engine[i] = std::sin (0.01f * static_cast<float> (i));
-    for (auto _ : state)
-    {
-        const int needed = left.samplesNeeded (ratio, blockSize);
-        left.push (engine.data(), needed);
-        right.push (engine.data(), needed);
-        left.pull (ratio, blockSize, outL.data());
-        right.pull (ratio, blockSize, outR.data());
-        benchmark::DoNotOptimize (outL[0] + outR[0]);
-    }
-    const double seconds = static_cast<double> (state.iterations()) * blockSize / static_cast<double> (state.range (0));
-    state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
-    state.counters["ns_per_host_sample_per_channel"] = benchmark::Counter (2.0 * static_cast<double> (state.iterations()) * blockSize,
-                                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // The worst case of sample-accurate MIDI: a block cut at many event positions. range(1) note-ons
 // (and as many note-offs) at distinct positions in every block, four voices in poly.
 void BM_ProcessBlockDenseMidi (benchmark::State& state)
@@ -107,7 +84,6 @@ void BM_ProcessBlockSilentVoices (benchmark::State& state) { runProcessor (state
 void BM_ProcessBlockFourVoicesEffectsDelay (benchmark::State& state) { runProcessor (state, true); }
 } // namespace
 
-BENCHMARK (BM_OutputConvertersAlone)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })->Args ({ 44100, 64 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)

@@ -15,6 +15,7 @@
 // point it at build folders, not at a user's preset folder (scripts/install-presets installs).
 
 #include "tools/host-presets/HostPresetFiles.h"
+#include "tools/PrivateHome.h"
 
 #include "core/PluginProcessor.h"
 #include "core/PresetLibrary.h"
@@ -71,10 +72,7 @@ int main (int argc, char* argv[])
     }
 
     // The processor reads presets from the data folder: give it a private one holding the library.
-    const auto privateHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnwick-host-presets-home", "", false);
-    privateHome.createDirectory();
-    ::setenv ("HOME", privateHome.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", privateHome.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const auto privateHome = tools::makePrivateHome ("tarnwick-host-presets-home");
 
     int result = 0;
     {

@@ -9,6 +9,7 @@
 //                                          ring after the note-off, DC, and the nearest other sound
 
 #include "tools/make-presets/PresetFeatures.h"
+#include "tools/PrivateHome.h"
 #include "tools/make-presets/Presets.h"
 
 #include "core/PresetLibrary.h"
@@ -84,10 +85,7 @@ int main (int argc, char* argv[])
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (outText);
 
     // savePreset writes into the data folder: give it a private one, then copy the files out.
-    const auto privateHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnwick-presets-home", "", false);
-    privateHome.createDirectory();
-    ::setenv ("HOME", privateHome.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", privateHome.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const auto privateHome = tools::makePrivateHome ("tarnwick-presets-home");
 
     int result = 0;
     {
