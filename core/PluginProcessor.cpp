@@ -404,6 +404,32 @@ void TarnwickAudioProcessor::renderEngine (int count) noexcept
     }
 }
 
+bool TarnwickAudioProcessor::skipWhileResting (int count) noexcept
+{
+    // Nothing sounds and nothing is about to: no note held or queued, no fade, no parameter
+    // change waiting (a change that comes in meanwhile from another thread is applied at the
+    // slice's last chunk start instead of its first; host automation arrives before the block).
+    if (count <= 0 || soundOffFadeRemaining > 0 || arpeggiator.numHeldNotes() > 0
+        || dirtyParameters.load (std::memory_order_relaxed) != 0 || ! voices.isResting (arpeggiator.polyMode))
+        return false;
+
+    voices.skipResting (count, arpeggiator.polyMode);
+    // The chunk grid ends where chunk-by-chunk rendering leaves it. With no note held, a chunk
+    // start changes nothing but the counters, so only the last one is made.
+    if (count <= chunkRemaining)
+    {
+        chunkRemaining -= count;
+        samplesSinceChunkStart += count;
+        return true;
+    }
+    const int afterBoundary = count - chunkRemaining;
+    const int intoLastChunk = afterBoundary - (afterBoundary - 1) / chunkSize * chunkSize;
+    startChunk();
+    chunkRemaining = chunkSize - intoLastChunk;
+    samplesSinceChunkStart = intoLastChunk;
+    return true;
+}
+
 void TarnwickAudioProcessor::renderSlice (float* outLeft, float* outRight, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -411,11 +437,19 @@ void TarnwickAudioProcessor::renderSlice (float* outLeft, float* outRight, int n
     const double ratio = oversamplingRatio.load (std::memory_order_relaxed);
     // floor (n x ratio + 1) minus what the converter still holds, or more where a host runs above
     // the engine rate and the interpolation reads one sample further.
+    const int needed = outputLeft.samplesNeeded (ratio, numSamples);
     stagedSamples = 0;
-    renderEngine (outputLeft.samplesNeeded (ratio, numSamples));
-
-    outputLeft.push (renderBufferLeft.get(), stagedSamples);
-    outputRight.push (renderBufferRight.get(), stagedSamples);
+    if (skipWhileResting (needed))
+    {
+        outputLeft.pushSilence (needed);
+        outputRight.pushSilence (needed);
+    }
+    else
+    {
+        renderEngine (needed);
+        outputLeft.push (renderBufferLeft.get(), stagedSamples);
+        outputRight.push (renderBufferRight.get(), stagedSamples);
+    }
     outputLeft.pull (ratio, numSamples, outLeft);
     outputRight.pull (ratio, numSamples, outRight);
 }

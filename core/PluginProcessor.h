@@ -128,6 +128,7 @@ private:
     void handleController (int controller, int value) noexcept;
     void startChunk() noexcept;
     void renderEngine (int count) noexcept;
+    bool skipWhileResting (int count) noexcept;
     void renderHostSamples (float* left, float* right, int from, int to) noexcept;
     void renderSlice (float* outLeft, float* outRight, int numSamples) noexcept;
     void restartPlaying() noexcept;

@@ -48,14 +48,16 @@ public:
         smoothed = s;
         float v = c * multiplier;
         // Left alone the value would sink into the subnormal range and stay at the smallest
-        // subnormal for ever (x * m rounds back to x there); -600 dB is silence.
+        // subnormal for ever (x * m rounds back to x there). -160 dB, under the last bit of a
+        // 24-bit output, is silence: from there a long decay lets the voice rest at once instead
+        // of rendering inaudible sound for over a minute.
         if (v < tinyValue)
             v = 0.0f;
         value = v;
         return s;
     }
 
-    static constexpr float tinyValue = 1.0e-30f;
+    static constexpr float tinyValue = 1.0e-8f;
 
     /** The raw envelope; the owner may write it (0 silences a voice on reset). */
     float value = 0.0f;

@@ -156,12 +156,14 @@ struct Side
                 zeros[i] += count;
     }
 
-    /** The echo entering the line through the filter, with the plain delay's guard: anything
-        beyond 1e30 (Inf, NaN) enters as zero. */
+    /** The echo entering the line through the filter, with the plain delay's guards: anything
+        beyond 1e30 (Inf, NaN) enters as zero, and so does what the filter gives below the
+        silence floor. */
     TARNWICK_ALWAYS_INLINE F4 input (F4 in, F4 feedback, F4 echo) noexcept
     {
         const F4 x = feedback * echo + in;
-        return filter.process (x & (abs (x) <= f4 (1.0e30f)));
+        const F4 y = filter.process (x & (abs (x) <= f4 (1.0e30f)));
+        return y & (abs (y) >= f4 (StereoDelay::silenceFloor));
     }
 };
 

@@ -34,18 +34,26 @@ void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noe
 
     if (fx.reduxStep < 1.0f)
     {
-        F4 phase = gatherF (v, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
+        alignas (16) uint32_t phases[L];
+        for (int i = 0; i < L; ++i)
+            phases[i] = v[i]->effects.reduxPhase;
+        __m128i phase = _mm_load_si128 ((const __m128i*) phases);
         F4 hold = gatherF (v, [] (DrumVoice& d) -> float& { return d.effects.reduxHold; });
-        const F4 step = f4 (fx.reduxStep > 0.0f ? fx.reduxStep : 0.0f);
+        const __m128i step = _mm_set1_epi32 ((int) VoiceEffects::fixedStep (fx.reduxStep));
+        // SSE2 compares signed words only: with the sign bits flipped, the signed order is the
+        // unsigned one, so next < phase finds the wrap as in the plain chain.
+        const __m128i bias = _mm_set1_epi32 ((int) 0x80000000u);
         for (int n = 0; n < count; ++n)
         {
-            phase = phase + step;
-            const F4 wrap = phase >= f4 (1.0f);
+            const __m128i next = _mm_add_epi32 (phase, step);
+            const F4 wrap { _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_xor_si128 (next, bias), _mm_xor_si128 (phase, bias))) };
             hold = select (wrap, load (block.work[n]), hold);
-            phase = select (wrap, phase - f4 (1.0f), phase);
+            phase = next;
             store (block.work[n], hold);
         }
-        scatterF (v, active, phase, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
+        _mm_store_si128 ((__m128i*) phases, phase);
+        for (int i = 0; i < active; ++i)
+            v[i]->effects.reduxPhase = phases[i];
         scatterF (v, active, hold, [] (DrumVoice& d) -> float& { return d.effects.reduxHold; });
     }
 
@@ -78,19 +86,8 @@ void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noe
 
 void advanceResting (DrumVoice* const* v, int active, int count) noexcept
 {
-    if (! (v[0]->effects.reduxStep < 1.0f))
-        return;
-    // The four voices step side by side (the steps round from sample to sample, so they are
-    // taken one by one, as the chain takes them).
-    F4 phase = gatherF (v, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
-    const float s0 = v[0]->effects.reduxStep;
-    const F4 step = f4 (s0 > 0.0f ? s0 : 0.0f);
-    for (int n = 0; n < count; ++n)
-    {
-        phase = phase + step;
-        phase = select (phase >= f4 (1.0f), phase - f4 (1.0f), phase);
-    }
-    scatterF (v, active, phase, [] (DrumVoice& d) -> float& { return d.effects.reduxPhase; });
+    for (int i = 0; i < active; ++i)
+        v[i]->effects.advanceReducer (count);
 }
 } // namespace voicelanes
 #endif

@@ -13,6 +13,49 @@ constexpr long long noNonZero = -(1LL << 40);
     silent path instead of lingering in subnormal or near-subnormal values. */
 constexpr float smallestKept = 1.0e-30f;
 
+} // namespace
+
+double OutputRateConverter::addRepeatedly (double p, double r, long long count) noexcept
+{
+    // While p + r stays inside p's binade [2^(e-1), 2^e), every sum is a multiple of p's ulp u,
+    // so each one rounds r to the same multiple of u: a stretch of steps there is one exact
+    // product. Where r / u ends in exactly one half, the rounding goes to the even neighbour and
+    // depends on the sum's last bit: those steps, and the tiny or huge p the scaling cannot
+    // represent, are taken one by one as the plain loop takes them.
+    constexpr double twoTo52 = 4503599627370496.0, twoTo53 = 9007199254740992.0;
+    while (count > 0)
+    {
+        int e = 0;
+        std::frexp (p, &e);
+        const double u = std::ldexp (1.0, e - 53);
+        const double q = r / u;
+        if (! (p >= 1.0e-290 && p < 1.0e290 && r > 0.0 && q < twoTo52) || q - std::floor (q) == 0.5)
+        {
+            p += r;
+            --count;
+            continue;
+        }
+        const auto P = (unsigned long long) (p / u);                 // p in ulps, below 2^53
+        const auto I = (unsigned long long) std::nearbyint (q);      // one step in ulps
+        const auto limit = (unsigned long long) twoTo53 - 1ULL - (unsigned long long) std::floor (q);
+        if (P > limit)
+        {
+            // The next sum leaves the binade.
+            p += r;
+            --count;
+            continue;
+        }
+        if (I == 0)
+            return p; // every remaining sum rounds back to p
+        const unsigned long long steps = std::min ((unsigned long long) count, (limit - P) / I + 1ULL);
+        p = (double) (P + steps * I) * u;
+        count -= (long long) steps;
+    }
+    return p;
+}
+
+namespace
+{
 // Vectors wider than the baseline instruction set pass between these inline helpers only, never
 // across a call boundary, so the ABI note GCC gives about them does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -131,9 +174,7 @@ __attribute__ ((always_inline)) inline double convertRunBody (const OutputRateCo
         // Every input this run reads is zero. The position still advances output by output, so
         // that it stays the same as when the outputs are computed.
         std::fill (out, out + count, 0.0f);
-        for (int n = 0; n < count; ++n)
-            p += run.ratio;
-        return p;
+        return OutputRateConverter::addRepeatedly (p, run.ratio, count);
     }
     for (int n = 0; n < count; ++n, p += run.ratio)
     {
@@ -286,6 +327,16 @@ void OutputRateConverter::push (const float* samples, int count) noexcept
             }
         }
     }
+    pendingCount += count;
+}
+
+void OutputRateConverter::pushSilence (int count) noexcept
+{
+    const int room = capacity - pendingCount;
+    count = std::min (std::min (count, maxPushSamples), room);
+    if (count <= 0)
+        return;
+    std::memset (history.get() + historyLength + pendingCount, 0, sizeof (float) * (size_t) count);
     pendingCount += count;
 }
 

@@ -41,6 +41,9 @@ public:
     /** Appends engine-rate samples. */
     void push (const float* samples, int count) noexcept;
 
+    /** Appends count zeros: push of a silent run without reading one. */
+    void pushSilence (int count) noexcept;
+
     /** Produces count host-rate samples, stepping ratio (engine rate / host rate) engine samples
         per output, and drops the engine samples that are no longer needed. Reads past the pushed
         samples repeat the last position; a ratio that is not finite and positive gives silence. */
@@ -85,6 +88,10 @@ public:
         double position, ratio;
     };
     using ConvertRun = double (*) (const Run&, float*, int) noexcept;
+
+    /** p + r, count times over, rounded after every addition exactly as that loop rounds it, in
+        a few steps rather than count (a silent pull still moves its read position that way). */
+    static double addRepeatedly (double p, double r, long long count) noexcept;
 
 private:
     void prepareFor (double ratio) noexcept;

@@ -16,6 +16,11 @@ inline float finiteOrZero (float v) noexcept
 {
     return std::fabs (v) <= 1.0e30f ? v : 0.0f;
 }
+
+inline float audibleOrZero (float v) noexcept
+{
+    return std::fabs (v) >= StereoDelay::silenceFloor ? v : 0.0f;
+}
 } // namespace
 
 StereoDelay::StereoDelay()
@@ -156,8 +161,8 @@ void StereoDelay::process (const float* in, float* left, float* right, int count
         const float dl = lineL[rl];
         const float dr = lineR[rr];
 
-        const float intoLeft = filterLeft.processSample (finiteOrZero (fbL * dl + m));
-        const float intoRight = filterRight.processSample (finiteOrZero (fbR * dr + m));
+        const float intoLeft = audibleOrZero (filterLeft.processSample (finiteOrZero (fbL * dl + m)));
+        const float intoRight = audibleOrZero (filterRight.processSample (finiteOrZero (fbR * dr + m)));
         lineL[wl] = intoLeft;
         lineR[wr] = intoRight;
         zl = intoLeft == 0.0f ? zl + 1 : 0;

@@ -20,6 +20,10 @@ public:
     static constexpr int minSyncBpm = 1;
     static constexpr int maxSyncBpm = 1000;
     static constexpr float dampingQ = 0.6f;
+    /** What enters a line below this size (-160 dB, under the last bit of a 24-bit output) enters
+        as zero, so a fading tail ends and the line can rest instead of repeating inaudible
+        echoes until they reach the float range's floor. */
+    static constexpr float silenceFloor = 1.0e-8f;
 
     StereoDelay();
     ~StereoDelay();

@@ -68,6 +68,14 @@ public:
     /** True while the bank skips the synthesis of voices that have fallen silent. */
     bool isIdle() const noexcept { return parked; }
 
+    /** True when render (…, allVoices) would give nothing but zeros and change nothing but
+        counters: the voices parked, their effects at rest and their echoes silent. */
+    bool isResting (bool allVoices) const noexcept;
+
+    /** While isResting (allVoices): what render calls over count samples in all would do, in
+        one step (count up to a delay line's length). */
+    void skipResting (int count, bool allVoices) noexcept;
+
 private:
     void publishLamps() noexcept;
     bool canPark (int active) const noexcept;

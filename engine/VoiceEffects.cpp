@@ -25,7 +25,7 @@ void VoiceEffects::setSampleRate (int rate) noexcept
     hiPass.setSampleRate ((float) sampleRate);
     lowShelf.setSampleRate ((float) sampleRate);
     highShelf.setSampleRate ((float) sampleRate);
-    reduxPhase = 0.0f;
+    reduxPhase = 0;
 }
 
 void VoiceEffects::clear() noexcept
@@ -33,7 +33,21 @@ void VoiceEffects::clear() noexcept
     hiPass.clear();
     lowShelf.clear();
     highShelf.clear();
-    reduxPhase = 0.0f;
+    reduxPhase = 0;
+}
+
+uint32_t VoiceEffects::fixedStep (float reduxStep) noexcept
+{
+    if (! (reduxStep > 0.0f && reduxStep < 1.0f))
+        return 0;
+    // Below 1, the product stays below 2^32 after rounding (the largest float under 1 is 1 - 2^-24).
+    return (uint32_t) std::llround ((double) reduxStep * 4294967296.0);
+}
+
+void VoiceEffects::advanceReducer (long long count) noexcept
+{
+    if (reduxStep < 1.0f && count > 0)
+        reduxPhase += (uint32_t) ((unsigned long long) count * fixedStep (reduxStep));
 }
 
 void VoiceEffects::process (const float* in, float* out, int count) noexcept
@@ -71,17 +85,16 @@ void VoiceEffects::processRun (const float* in, float* out, int count) noexcept
     if (reduxStep < 1.0f)
     {
         // Deliberately crude: no interpolation and no anti-alias filtering around the hold.
-        float phase = reduxPhase;
+        uint32_t phase = reduxPhase;
         float hold = reduxHold;
-        const float step = reduxStep > 0.0f ? reduxStep : 0.0f;
+        const uint32_t step = fixedStep (reduxStep);
         for (int i = 0; i < count; ++i)
         {
-            phase += step;
-            if (phase >= 1.0f)
-            {
+            // The sum wraps past 2^32 exactly when the phase reaches a whole period.
+            const uint32_t next = phase + step;
+            if (next < phase)
                 hold = t[i];
-                phase -= 1.0f;
-            }
+            phase = next;
             t[i] = hold;
         }
         reduxPhase = phase;

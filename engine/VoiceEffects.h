@@ -6,6 +6,8 @@
 
 #include "Biquad.h"
 
+#include <cstdint>
+
 class VoiceEffects
 {
 public:
@@ -28,12 +30,22 @@ public:
     /** What the voice's reset clears: the filter memories and the reducer's phase. */
     void clear() noexcept;
 
+    /** reduxStep as the accumulator adds it: 0 when the reducer is off or the step is not a
+        positive number, else the step in units of 2^-32 (one wrap, one new held sample). */
+    static uint32_t fixedStep (float reduxStep) noexcept;
+
+    /** The reducer's phase after count samples, as process would leave it (what it holds is
+        not touched: the caller knows its input was silence). */
+    void advanceReducer (long long count) noexcept;
+
     int sampleRate = 48000;
     Biquad hiPass;
     Biquad lowShelf;
     Biquad highShelf;
-    /** Reducer accumulator, 0 to below 1. */
-    float reduxPhase = 0.0f;
+    /** Reducer accumulator in units of 2^-32 of a held period. Whole numbers add exactly, so a
+        voice at rest moves on by any number of samples at once (advanceReducer) and lands where
+        stepping sample by sample would; a float accumulator rounds differently at every step. */
+    uint32_t reduxPhase = 0;
     /** Sample currently held by the reducer. */
     float reduxHold = 0.0f;
     /** "FxFold", 0 to 1; 0 is off. */

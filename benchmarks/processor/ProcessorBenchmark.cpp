@@ -14,6 +14,15 @@ namespace
 {
 constexpr int blockSize = 512;
 
+/** Seconds of audio per CPU second, and CPU time per host sample, of 512-sample blocks. */
+void reportHostTime (benchmark::State& state, double rate)
+{
+    const double seconds = static_cast<double> (state.iterations()) * blockSize / rate;
+    state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
+    state.counters["ns_per_host_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
+                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void configureBusy (TarnwickAudioProcessor& p)
 {
     using namespace ParameterIndex;
@@ -47,10 +56,7 @@ void runProcessor (benchmark::State& state, bool busy)
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     }
-    const double seconds = static_cast<double> (state.iterations()) * blockSize / rate;
-    state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
-    state.counters["ns_per_host_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
-                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportHostTime (state, rate);
 }
 
 // The worst case of sample-accurate MIDI: a block cut at many event positions. range(1) note-ons
@@ -81,11 +87,37 @@ void BM_ProcessBlockDenseMidi (benchmark::State& state)
 }
 
 void BM_ProcessBlockSilentVoices (benchmark::State& state) { runProcessor (state, false); }
+
+// Idle as a session leaves it: the busy patch (every effect, the reducer, the delay) after four
+// hits that have rung out for 20 s, so the voices, the echoes and the converters are all silent.
+void BM_ProcessBlockIdleAfterHits (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    TarnwickAudioProcessor processor;
+    configureBusy (processor);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int v = 0; v < 4; ++v)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + v * 7, (juce::uint8) 110), 0);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+    for (int i = 0; i < static_cast<int> (20.0 * rate / blockSize); ++i)
+        processor.processBlock (buffer, midi);
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    reportHostTime (state, rate);
+}
 void BM_ProcessBlockFourVoicesEffectsDelay (benchmark::State& state) { runProcessor (state, true); }
 } // namespace
 
 BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })->Args ({ 44100, 64 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessBlockIdleAfterHits)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
     ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 } })
     ->Args ({ 44100, 0 })->Args ({ 96000, 0 })

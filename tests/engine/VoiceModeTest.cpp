@@ -116,7 +116,8 @@ TEST (VoiceMode, DRisesWithTheEnvelopeAndFallsAsTheHitDecays)
     const auto s = hit (modePatch (3, { { Tune, 0.3 }, { XEgD, 1.0 }, { Decay, 0.4 } }), 3.0);
     const double base = hzOfPitch (54.12);
     const double early = pitchHz (s, 0.02, 0.02, 50.0);
-    const double late = pitchHz (s, 2.0, 0.5, 50.0);
+    // Late, but while the hit is still audible (by 2 s it has fallen under the -160 dB floor).
+    const double late = pitchHz (s, 1.0, 0.4, 50.0);
     EXPECT_GT (semitonesBetween (early, base), 20.0);
     EXPECT_NEAR (semitonesBetween (late, base), 0.0, 0.1);
 }

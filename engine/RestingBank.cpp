@@ -1,0 +1,43 @@
+// A bank at rest: parked voices whose effects and echoes are silent too, so that every sample it
+// would render is exactly zero. The processor then moves it on by a whole slice at once instead of
+// chunk by chunk; what it keeps for later (the parked sample count, the delay lines' places, the
+// reducers' phases, the lamps) ends where the chunked render leaves it.
+
+#include "engine/LaneEffects.h"
+#include "engine/VoiceBank.h"
+
+#include <algorithm>
+
+bool VoiceBank::isResting (bool allVoices) const noexcept
+{
+    const int active = allVoices ? numVoices : 1;
+    if (! parked || active != parkedVoices)
+        return false;
+    for (int i = 0; i < active; ++i)
+    {
+        const DrumVoice& d = voices[(size_t) i];
+        const VoiceEffects& fx = d.effects;
+        if (! (fx.hiPass.atRest() && fx.lowShelf.atRest() && fx.highShelf.atRest()
+               && (fx.reduxStep >= 1.0f || fx.reduxHold == 0.0f) && d.delay.isSilent()))
+            return false;
+    }
+    return true;
+}
+
+void VoiceBank::skipResting (int count, bool allVoices) noexcept
+{
+    if (count <= 0)
+        return;
+    const int active = allVoices ? numVoices : 1;
+    // The lamps are a display: one run's step stands for the whole stretch.
+    advanceParked (std::min (count, maxRenderSamples), active);
+    parkedSamples += count - std::min (count, maxRenderSamples);
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& d = voices[(size_t) i];
+        d.activityLevel = (float) std::max (0.0, (double) d.activityLevel - (double) count * 0.00004);
+        d.effects.advanceReducer (count);
+        d.delay.skipSilence (count);
+    }
+    publishLamps();
+}
