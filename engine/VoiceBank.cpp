@@ -122,7 +122,6 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
     if (parked && active != parkedVoices)
         wake();
 
-    const float activityBefore = voices[0].activityLevel;
     for (int i = 0; i < active; ++i)
     {
         DrumVoice& d = voices[(size_t) i];
@@ -138,18 +137,13 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
         return;
     }
 
-    if (active == 1)
     {
-        // One voice fills one lane of four: the plain voice is faster. Voices 2 to 4 keep their
+        // In mono the other lanes repeat voice 1 and are never written back: even with three of
+        // four lanes idle this is faster than the plain voice, and voices 2 to 4 keep their
         // state until poly mode returns.
-        voices[0].activityLevel = activityBefore;
-        voices[0].render (left, right, count);
-    }
-    else
-    {
         DrumVoice* v[L];
         for (int i = 0; i < L; ++i)
-            v[i] = &voices[(size_t) i];
+            v[i] = &voices[(size_t) (i < active ? i : 0)];
         synthesiseBlock (v, active, block, count);
         renderEffectsAndDelays (&block, left, right, count, active, false);
     }
