@@ -121,10 +121,17 @@ else
         else
             fail "the screenshot looks blank (grey-level spread $spread): $shot"
         fi
-        wine taskkill /IM Tarnwick.exe >/dev/null 2>&1   # asks the window to close, as its close button does
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        # taskkill without /F asks the window to close, as its close button does. On a busy
+        # two-core machine the request itself (a wine process of its own) can take seconds to
+        # arrive, so it is made up to three times, ten seconds apart, before the check fails.
+        for _ in 1 2 3; do
+            wine taskkill /IM Tarnwick.exe >/dev/null 2>&1
+            for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+            kill -0 "$pid" 2>/dev/null || break
+        done
         if kill -0 "$pid" 2>/dev/null; then
             fail "the Standalone did not quit when its window was closed"
+            tail -5 "$work/app.log"
             kill "$pid" 2>/dev/null
         elif wait "$pid"; then
             pass "the Standalone quit with exit status 0"
