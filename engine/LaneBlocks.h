@@ -20,11 +20,17 @@
 
 namespace voicelanes
 {
-using namespace lanes;
-
 constexpr int L = 4;
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 6.28318530717958647692;
+
+/** below[h] for h = 1..numHarmonics at a rate: see OscillatorLanes::below. */
+void harmonicLimits (float sampleRate, float* below) noexcept;
+
+// Everything below is compiled once per instruction set (see VoiceLanes.h).
+inline namespace TARNWICK_LANES_ISA
+{
+using namespace lanes;
 
 /** One field of each voice into lanes (lanes load from an aligned array of their scalars). */
 template <typename Get>
@@ -119,6 +125,19 @@ void storeFilterState (const BiquadLanes& f, DrumVoice* const* v, int active, Ge
     scatterD (v, active, f.y2, [&] (DrumVoice& d) -> double& { return get (d).y2; });
 }
 
+/** The float polynomial sine of x >= 0 (the oscillator's, about 3e-7 from its double form), for
+    four lanes or, with AVX2, eight. */
+template <typename V>
+TARNWICK_ALWAYS_INLINE V floatSine (V x) noexcept
+{
+    const auto k = truncateToInt (x * V ((float) (1.0 / pi)) + V (0.5f));
+    const V kf = toFloat (k);
+    const V r = (x - kf * V (3.140625f)) - kf * V (9.67653589793e-4f);
+    const V r2 = r * r;
+    const V sv = r * (V (0.9996919862959676f) + r2 * (V (-0.1652891139701474f) + r2 * V (0.0073524681968701175f)));
+    return negateWhereOdd (sv, k);
+}
+
 /** HarmonicOscillator, lane by lane: setFrequency then nextSample. */
 struct OscillatorLanes
 {
@@ -132,7 +151,8 @@ struct OscillatorLanes
     float below[HarmonicOscillator::numHarmonics + 1];
     float amplitudes[HarmonicOscillator::numHarmonics + 1];
 
-    void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member) noexcept
+    /** limits: harmonicLimits at the oscillator's rate. */
+    void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member, const float* limits) noexcept
     {
         phase = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
         previousOutput = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
@@ -141,16 +161,7 @@ struct OscillatorLanes
         const HarmonicOscillator& o = (*v[0]).*member;
         halfRate = f4 (0.5f * o.sampleRate);
         invSampleRate = f4 (o.invSampleRate);
-        const double nyquist = 0.5 * (double) o.sampleRate;
-        for (int h = 1; h <= HarmonicOscillator::numHarmonics; ++h)
-        {
-            float t = (float) (nyquist / h);
-            while ((double) t * h < nyquist)
-                t = std::nextafter (t, std::numeric_limits<float>::infinity());
-            for (float lower = std::nextafter (t, 0.0f); t > 0.0f && (double) lower * h >= nyquist; lower = std::nextafter (t, 0.0f))
-                t = lower;
-            below[h] = t;
-        }
+        std::memcpy (below, limits, sizeof below);
         std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
     }
 
@@ -176,17 +187,29 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 nextSampleFloat() noexcept
     {
         const F4 thetaF = narrow (phase * d4 (twoPi));
-        return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept
+#ifdef TARNWICK_LANES_AVX2
+        // Two harmonics side by side in eight floats; the sum still takes them one by one, in
+        // the plain order, so the result keeps its bits.
+        static_assert ((HarmonicOscillator::numHarmonics + 1) % 4 == 0, "odd harmonics come in pairs");
+        const F8 theta2 = pair (thetaF, thetaF);
+        F4 sum = f4 (0.0f);
+        for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 4)
         {
-            const F4 x = f4 ((float) h) * thetaF;
-            const __m128i k = _mm_cvttps_epi32 ((x * f4 ((float) (1.0 / pi)) + f4 (0.5f)).v);
-            const F4 kf { _mm_cvtepi32_ps (k) };
-            const F4 r = (x - kf * f4 (3.140625f)) - kf * f4 (9.67653589793e-4f);
-            const F4 r2 = r * r;
-            const F4 sv = r * (f4 (0.9996919862959676f) + r2 * (f4 (-0.1652891139701474f) + r2 * f4 (0.0073524681968701175f)));
-            const __m128i sign = _mm_slli_epi32 (k, 31);
-            return F4 { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
-        }));
+            const F4 soundsLow = frequency < f4 (below[h]);
+            if (bits (soundsLow) == 0)
+                break;
+            const F8 s = pair (f4 (amplitudes[h]), f4 (amplitudes[h + 2]))
+                         * floatSine (pair (f4 ((float) h), f4 ((float) (h + 2))) * theta2);
+            sum = sum + (lowHalf (s) & soundsLow);
+            const F4 soundsHigh = frequency < f4 (below[h + 2]);
+            if (bits (soundsHigh) == 0)
+                break;
+            sum = sum + (highHalf (s) & soundsHigh);
+        }
+        return advanceAndLimit (sum);
+#else
+        return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept { return floatSine (f4 ((float) h) * thetaF); }));
+#endif
     }
 
     /** The harmonics below half the rate, each from sine (h), summed in the plain order. */
@@ -225,14 +248,12 @@ struct OscillatorLanes
             // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
             const D4 x = d4 ((double) h) * theta;
             const D4 y = x * d4 (1.0 / pi) + d4 (0.5);
-            const __m128i kLo = _mm_cvttpd_epi32 (y.lo), kHi = _mm_cvttpd_epi32 (y.hi);
-            const D4 kd { _mm_cvtepi32_pd (kLo), _mm_cvtepi32_pd (kHi) };
+            D4 kd;
+            const __m128i k = truncate (y, kd);
             const D4 r = x - kd * d4 (pi);
             const D4 r2 = r * r;
             const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
-            // The parity of k into the sign bit: shifting left by 31 keeps only bit 0.
-            const __m128i sign = _mm_slli_epi32 (_mm_unpacklo_epi64 (kLo, kHi), 31);
-            return F4 { _mm_xor_ps (narrow (s).v, _mm_castsi128_ps (sign)) };
+            return negateWhereOdd (narrow (s), k);
         }));
     }
 };
@@ -371,5 +392,6 @@ inline F4 smootherProcess (BiquadLanes& f, D4 b0, D4 e, F4 x) noexcept
     f.y1 = y;
     return narrow (y);
 }
+} // namespace TARNWICK_LANES_ISA
 } // namespace voicelanes
 #endif

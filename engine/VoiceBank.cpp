@@ -2,6 +2,7 @@
 
 #include "engine/LaneDelay.h"
 #include "engine/LaneEffects.h"
+#include "engine/LaneKernel.h"
 #include "engine/LaneSynthesis.h"
 
 #include <algorithm>
@@ -22,6 +23,9 @@ constexpr float tinyOutput = 1.0e-30f;
 
 VoiceBank::VoiceBank()
 {
+#ifdef TARNWICK_VOICE_LANES
+    kernel = &voicelanes::chooseKernel();
+#endif
     for (auto& a : activity)
         a.store (0.0f, std::memory_order_relaxed);
     for (auto& l : lfoLamps)
@@ -150,7 +154,7 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
         DrumVoice* v[L];
         for (int i = 0; i < L; ++i)
             v[i] = &voices[(size_t) i];
-        synthesiseBlock (v, active, block, count);
+        synthesiseBlock (*kernel, v, active, block, count);
         renderEffectsAndDelays (&block, left, right, count, active, false);
     }
 
