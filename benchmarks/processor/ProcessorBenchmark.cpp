@@ -1,7 +1,10 @@
 // Whole-processor cost as a host sees it: processBlock at host rates, silent and with four voices
 // playing every effect and the delay. Reports the real-time factor (seconds of audio per second of CPU).
+// The busy case runs once with the lane kernel the processor picks (range(2) 0) and once with the
+// SSE2 kernel (range(2) 1), which is the same where the processor has no AVX2.
 
 #include "core/PluginProcessor.h"
+#include "engine/LaneKernel.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -26,7 +29,9 @@ void configureBusy (TarnwickAudioProcessor& p)
 void runProcessor (benchmark::State& state, bool busy)
 {
     const double rate = static_cast<double> (state.range (0));
+    voicelanes::preferBaselineKernel (busy && state.range (2) == 1);
     TarnwickAudioProcessor processor;
+    voicelanes::preferBaselineKernel (false);
     if (busy)
     {
         configureBusy (processor);
@@ -87,8 +92,8 @@ void BM_ProcessBlockFourVoicesEffectsDelay (benchmark::State& state) { runProces
 BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })->Args ({ 44100, 64 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
-    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 } })
-    ->Args ({ 44100, 0 })->Args ({ 96000, 0 })
+    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1 } })
+    ->ArgsProduct ({ { 44100, 96000 }, { 0, 4 }, { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
