@@ -7,6 +7,7 @@
 // Only these plain functions cross between the builds: the lane types and helpers of each live
 // in their own namespace (VoiceLanes.h), so no inline function is shared between them.
 
+#include "engine/LaneEffects.h"
 #include "engine/LaneSynthesis.h"
 
 #ifdef TARNWICK_VOICE_LANES
@@ -15,15 +16,20 @@ namespace voicelanes
 using SynthesiseFunction = void (*) (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& constants,
                                      Block& block, int count) noexcept;
 
+using EffectsFunction = void (*) (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+
 struct Kernel
 {
     const char* name;
-    SynthesiseFunction synthesise;
+    SynthesiseFunction synthesise; // the core of synthesiseBlock
+    EffectsFunction applyEffects;  // applyEffects
 };
 
 void synthesiseSse2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsSse2 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
 #ifdef TARNWICK_AVX2_KERNEL
 void synthesiseAvx2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsAvx2 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
 #endif
 
 /** The SSE2 kernel. */

@@ -1,6 +1,6 @@
 #pragma once
 // The body of the four-lane synthesis, compiled once per instruction set: LaneSynthesis.cpp
-// builds it for SSE2, LaneSynthesisAvx2.cpp for AVX2 (see VoiceLanes.h and LaneKernel.h). It
+// builds it for SSE2, LaneKernelAvx2.cpp for AVX2 (see VoiceLanes.h and LaneKernel.h). It
 // reads and writes the voices' sounding state but calls none of DrumVoice's inline functions
 // (what it needs from them comes in BlockConstants), so an AVX2 build of this file shares no
 // code with the baseline.

@@ -188,7 +188,7 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
         if (silentInput)
             for (int n = 0; n < count; ++n)
                 store (block.work[n], f4 (0.0f));
-        applyEffects (v, active, block, count);
+        kernel->applyEffects (v, active, block, count);
     }
     else
     {
