@@ -21,14 +21,14 @@ bool processorRunsAvx2() noexcept
 
 const Kernel& baselineKernel() noexcept
 {
-    static constexpr Kernel sse2 { "sse2", synthesiseSse2, applyEffectsSse2 };
+    static constexpr Kernel sse2 { "sse2", synthesiseSse2, applyEffectsSse2, stepDelaysSse2 };
     return sse2;
 }
 
 const Kernel* avx2Kernel() noexcept
 {
 #ifdef TARNWICK_AVX2_KERNEL
-    static constexpr Kernel avx2 { "avx2", synthesiseAvx2, applyEffectsAvx2 };
+    static constexpr Kernel avx2 { "avx2", synthesiseAvx2, applyEffectsAvx2, stepDelaysAvx2 };
     static const bool available = processorRunsAvx2();
     return available ? &avx2 : nullptr;
 #else

@@ -7,6 +7,7 @@
 // Only these plain functions cross between the builds: the lane types and helpers of each live
 // in their own namespace (VoiceLanes.h), so no inline function is shared between them.
 
+#include "engine/LaneDelay.h"
 #include "engine/LaneEffects.h"
 #include "engine/LaneSynthesis.h"
 
@@ -17,19 +18,23 @@ using SynthesiseFunction = void (*) (DrumVoice* const* v, int active, const Shar
                                      Block& block, int count) noexcept;
 
 using EffectsFunction = void (*) (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+using DelayFunction = void (*) (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 
 struct Kernel
 {
     const char* name;
     SynthesiseFunction synthesise; // the core of synthesiseBlock
     EffectsFunction applyEffects;  // applyEffects
+    DelayFunction stepDelays;      // the filters and sums of processDelays
 };
 
 void synthesiseSse2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
 void applyEffectsSse2 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void stepDelaysSse2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 #ifdef TARNWICK_AVX2_KERNEL
 void synthesiseAvx2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
 void applyEffectsAvx2 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void stepDelaysAvx2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 #endif
 
 /** The SSE2 kernel. */

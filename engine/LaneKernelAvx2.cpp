@@ -5,6 +5,7 @@
 #ifdef TARNWICK_AVX2_KERNEL
 #define TARNWICK_LANES_AVX2 1
 #include "engine/LaneKernel.h"
+#include "engine/LaneDelayKernel.h"
 #include "engine/LaneEffectsKernel.h"
 #include "engine/LaneSynthesisKernel.h"
 
@@ -16,5 +17,10 @@ void synthesiseAvx2 (DrumVoice* const* v, int active, const Shared& sh, const Bl
 }
 
 void applyEffectsAvx2 (DrumVoice* const* v, int active, Block& block, int count) noexcept { applyEffectsLanes (v, active, block, count); }
+
+void stepDelaysAvx2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept
+{
+    stepDelaysLanes (run, block, silentInput, left, right, count);
+}
 } // namespace voicelanes
 #endif

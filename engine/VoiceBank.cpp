@@ -214,7 +214,7 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
     }
     if (active == L && sounding >= 2 && delaysRunInLanes (v, count))
     {
-        processDelays (v, block, effectsAtRest, left, right, count);
+        processDelays (*kernel, v, block, effectsAtRest, left, right, count);
         return;
     }
 
