@@ -4,11 +4,34 @@
 #include "engine/LaneSynthesisKernel.h"
 
 #ifdef TARNWICK_VOICE_LANES
-#include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstring>
 
 namespace voicelanes
 {
+namespace
+{
+// One float step up or down from a positive float (std::nextafter's result there, without the
+// library call: the limits are found for every run).
+float stepUp (float t) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &t, sizeof b);
+    ++b;
+    std::memcpy (&t, &b, sizeof b);
+    return t;
+}
+
+float stepDown (float t) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &t, sizeof b);
+    --b;
+    std::memcpy (&t, &b, sizeof b);
+    return t;
+}
+} // namespace
+
 void harmonicLimits (float sampleRate, float* below) noexcept
 {
     const double nyquist = 0.5 * (double) sampleRate;
@@ -17,8 +40,8 @@ void harmonicLimits (float sampleRate, float* below) noexcept
     {
         float t = (float) (nyquist / h);
         while ((double) t * h < nyquist)
-            t = std::nextafter (t, std::numeric_limits<float>::infinity());
-        for (float lower = std::nextafter (t, 0.0f); t > 0.0f && (double) lower * h >= nyquist; lower = std::nextafter (t, 0.0f))
+            t = stepUp (t);
+        for (float lower = stepDown (t); t > 0.0f && (double) lower * h >= nyquist; lower = stepDown (t))
             t = lower;
         below[h] = t;
     }

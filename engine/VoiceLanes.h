@@ -133,6 +133,14 @@ inline __m128i truncate (D4 a, D4& asDouble) noexcept
     return _mm_unpacklo_epi64 (lo, hi);
 }
 
+/** table[index] for four int indices. */
+inline D4 lookup (const double* table, __m128i index) noexcept
+{
+    alignas (16) int j[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (j), index);
+    return { _mm_setr_pd (table[j[0]], table[j[1]]), _mm_setr_pd (table[j[2]], table[j[3]]) };
+}
+
 /** 2^e for four ints e in the normal range, as doubles (the exponent field written directly). */
 inline D4 powerOfTwo (__m128i biased) noexcept
 {
@@ -191,6 +199,14 @@ inline __m128i truncate (D4 a, D4& asDouble) noexcept
     return k;
 }
 
+// Four loads: the gather instruction measured no faster here.
+inline D4 lookup (const double* table, __m128i index) noexcept
+{
+    alignas (16) int j[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (j), index);
+    return { _mm256_setr_pd (table[j[0]], table[j[1]], table[j[2]], table[j[3]]) };
+}
+
 inline D4 powerOfTwo (__m128i biased) noexcept { return { _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_cvtepu32_epi64 (biased), 52)) }; }
 
 /** Eight floats: two F4 side by side (low and high half), for two harmonics of four voices. */
@@ -221,11 +237,8 @@ inline D4 exp2 (D4 x, const double* coefficients, const double* table) noexcept
     D4 p = d4 (coefficients[5]);
     for (int c = 4; c >= 0; --c)
         p = p * r + d4 (coefficients[c]);
-    alignas (16) int j[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (j), _mm_and_si128 (k, _mm_set1_epi32 (63)));
-    alignas (16) const double t[4] { table[j[0]], table[j[1]], table[j[2]], table[j[3]] };
     const __m128i biased = _mm_add_epi32 (_mm_srai_epi32 (k, 6), _mm_set1_epi32 (1023));
-    return load (t) * p * powerOfTwo (biased);
+    return lookup (table, _mm_and_si128 (k, _mm_set1_epi32 (63))) * p * powerOfTwo (biased);
 }
 
 // The pieces of a polynomial sine that are not plain arithmetic, for F4 and (AVX2) F8, so the
