@@ -257,9 +257,11 @@ void idle (benchmark::State& state, Path path, bool withConverters)
 void registerAll()
 {
     const char* modeNames = "ABCDEF";
+    // The SSE2 kernel first: run after the AVX2 one in the same process it measured up to twice
+    // as slow on the machine these figures come from, run before it, as fast as alone.
     std::vector<Path> paths { fastPath, referencePath };
     if (voicelanes::avx2Kernel() != nullptr)
-        paths.insert (paths.begin() + 1, sse2Path);
+        paths.insert (paths.begin(), sse2Path);
     for (Path path : paths)
     {
         const std::string p = path == fastPath ? std::string ("fast-") + voicelanes::chooseKernel().name

@@ -1,7 +1,8 @@
 // Whole-processor cost as a host sees it: processBlock at host rates, silent and with four voices
 // playing every effect and the delay. Reports the real-time factor (seconds of audio per second of CPU).
-// The busy case runs once with the lane kernel the processor picks (range(2) 0) and once with the
-// SSE2 kernel (range(2) 1), which is the same where the processor has no AVX2.
+// The busy case runs once with the SSE2 lane kernel (range(2) 1) and then with the kernel the
+// processor picks (range(2) 0), the same where it has no AVX2. SSE2 goes first: run after the
+// AVX2 kernel in the same process it measured up to twice as slow here.
 
 #include "core/PluginProcessor.h"
 #include "engine/LaneKernel.h"
@@ -92,8 +93,8 @@ void BM_ProcessBlockFourVoicesEffectsDelay (benchmark::State& state) { runProces
 BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })->Args ({ 44100, 64 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
-    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1 } })
-    ->ArgsProduct ({ { 44100, 96000 }, { 0, 4 }, { 0, 1 } })
+    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 }, { 1, 0 } })
+    ->ArgsProduct ({ { 44100, 96000 }, { 0, 4 }, { 1, 0 } })
     ->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
