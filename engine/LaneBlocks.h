@@ -248,12 +248,12 @@ struct OscillatorLanes
             // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
             const D4 x = d4 ((double) h) * theta;
             const D4 y = x * d4 (1.0 / pi) + d4 (0.5);
-            D4 kd;
-            const __m128i k = truncate (y, kd);
+            Parity odd;
+            const D4 kd = truncateKeepingParity (y, odd);
             const D4 r = x - kd * d4 (pi);
             const D4 r2 = r * r;
             const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
-            return negateWhereOdd (narrow (s), k);
+            return narrowNegatedWhereOdd (s, odd);
         }));
     }
 };

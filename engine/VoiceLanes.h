@@ -125,13 +125,6 @@ inline D4 widenMask (F4 m) noexcept
 /** Truncation toward zero of values within the int range, as four ints (C++ (int) cast). */
 inline __m128i truncate (D4 a) noexcept { return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (a.lo), _mm_cvttpd_epi32 (a.hi)); }
 inline D4 toDouble (__m128i i) noexcept { return { _mm_cvtepi32_pd (i), _mm_cvtepi32_pd (_mm_shuffle_epi32 (i, _MM_SHUFFLE (1, 0, 3, 2))) }; }
-/** truncate, with the ints also back as doubles (one conversion per half, no shuffle). */
-inline __m128i truncate (D4 a, D4& asDouble) noexcept
-{
-    const __m128i lo = _mm_cvttpd_epi32 (a.lo), hi = _mm_cvttpd_epi32 (a.hi);
-    asDouble = { _mm_cvtepi32_pd (lo), _mm_cvtepi32_pd (hi) };
-    return _mm_unpacklo_epi64 (lo, hi);
-}
 
 /** table[index] for four int indices. */
 inline D4 lookup (const double* table, __m128i index) noexcept
@@ -139,6 +132,16 @@ inline D4 lookup (const double* table, __m128i index) noexcept
     alignas (16) int j[4];
     _mm_store_si128 (reinterpret_cast<__m128i*> (j), index);
     return { _mm_setr_pd (table[j[0]], table[j[1]]), _mm_setr_pd (table[j[2]], table[j[3]]) };
+}
+
+/** trunc (y) for 0 <= y < 2^31, and (in odd, as the ints) whether it is odd, for
+    narrowNegatedWhereOdd: one conversion each way per half, no shuffle. */
+using Parity = __m128i;
+inline D4 truncateKeepingParity (D4 y, Parity& odd) noexcept
+{
+    const __m128i lo = _mm_cvttpd_epi32 (y.lo), hi = _mm_cvttpd_epi32 (y.hi);
+    odd = _mm_unpacklo_epi64 (lo, hi);
+    return { _mm_cvtepi32_pd (lo), _mm_cvtepi32_pd (hi) };
 }
 
 /** 2^e for four ints e in the normal range, as doubles (the exponent field written directly). */
@@ -192,14 +195,18 @@ inline D4 widenMask (F4 m) noexcept { return { _mm256_castsi256_pd (_mm256_cvtep
 
 inline __m128i truncate (D4 a) noexcept { return _mm256_cvttpd_epi32 (a.v); }
 inline D4 toDouble (__m128i i) noexcept { return { _mm256_cvtepi32_pd (i) }; }
-inline __m128i truncate (D4 a, D4& asDouble) noexcept
-{
-    const __m128i k = _mm256_cvttpd_epi32 (a.v);
-    asDouble = toDouble (k);
-    return k;
-}
 
 // Four loads: the gather instruction measured no faster here.
+// The parity without the round trip through ints: k + 2^52 has k's lowest bit as its lowest
+// mantissa bit, shifted here into the sign bit, so the sign flips in double before narrowing.
+using Parity = __m256d;
+inline D4 truncateKeepingParity (D4 y, Parity& odd) noexcept
+{
+    const __m256d k = _mm256_round_pd (y.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    odd = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_castpd_si256 (_mm256_add_pd (k, _mm256_set1_pd (4503599627370496.0))), 63));
+    return { k };
+}
+
 inline D4 lookup (const double* table, __m128i index) noexcept
 {
     alignas (16) int j[4];
@@ -247,6 +254,12 @@ inline __m128i truncateToInt (F4 x) noexcept { return _mm_cvttps_epi32 (x.v); }
 inline F4 toFloat (__m128i k) noexcept { return { _mm_cvtepi32_ps (k) }; }
 /** -s where k is odd: the parity of k shifted into the sign bit. */
 inline F4 negateWhereOdd (F4 s, __m128i k) noexcept { return { _mm_xor_ps (s.v, _mm_castsi128_ps (_mm_slli_epi32 (k, 31))) }; }
+/** narrow (s), negated where truncateKeepingParity found an odd number. */
+#ifndef TARNWICK_LANES_AVX2
+inline F4 narrowNegatedWhereOdd (D4 s, Parity odd) noexcept { return negateWhereOdd (narrow (s), odd); }
+#else
+inline F4 narrowNegatedWhereOdd (D4 s, Parity odd) noexcept { return narrow (D4 { _mm256_xor_pd (s.v, odd) }); }
+#endif
 #ifdef TARNWICK_LANES_AVX2
 inline __m256i truncateToInt (F8 x) noexcept { return _mm256_cvttps_epi32 (x.v); }
 inline F8 toFloat (__m256i k) noexcept { return { _mm256_cvtepi32_ps (k) }; }
