@@ -300,9 +300,10 @@ inline F4 pitchToHz (F4 pitch) noexcept
     return narrow (d4 (440.0) * lanes::exp2 ((widen (pitch) - d4 (69.0)) / d4 (12.0), voicemath::exp2Coefficients, voicemath::exp2Table));
 }
 
-inline F4 clamp01 (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V clamp01 (V x) noexcept
 {
-    return select (x > f4 (0.0f), select (x < f4 (1.0f), x, f4 (1.0f)), f4 (0.0f));
+    return select (x > V (0.0f), select (x < V (1.0f), x, V (1.0f)), V (0.0f));
 }
 
 /** sin of floats in float lanes: reduction by a three-part pi (exact for the folder's arguments,
@@ -342,39 +343,54 @@ inline F4 tanhFloat (F4 x) noexcept
     return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
 }
 
-/** The tone low-pass's coefficients at J (on the doubled scale): ToneLowPass::setFrequency's
-    law with the prewarp in float lanes (about 1.4e-7 relative in the cutoff) and the design in
-    double, where a float rounding of a1 to a3 would reach 1.5e-4 behind strong distortion. */
-inline tonefilter::Coefficients<D4> toneCoefficients (F4 J, F4 invToneRate, F4 damping) noexcept
+/** The tone low-pass's prewarped cutoff at J (on the doubled scale): ToneLowPass::setFrequency's
+    law with the prewarp in float lanes (about 1.4e-7 relative in the cutoff). */
+template <typename V>
+TARNWICK_ALWAYS_INLINE V tonePrewarp (V J, V invToneRate) noexcept
 {
-    return tonefilter::design (widen (filterlaw::prewarp (J * invToneRate)), widen (damping));
+    return filterlaw::prewarp (J * invToneRate);
+}
+
+/** ... and its coefficients, designed in double, where a float rounding of a1 to a3 would reach
+    1.5e-4 behind strong distortion. */
+inline tonefilter::Coefficients<D4> toneCoefficients (F4 prewarped, F4 damping) noexcept
+{
+    return tonefilter::design (widen (prewarped), widen (damping));
 }
 
 /** e^x - 1 for x in -3.1..0 in float lanes: Taylor to degree 7 at x/8, then three doublings
     m -> m (m + 2). Relative error about 4e-7 over the whole range, also near 0, where 1 - e^x
     computed from e^x would lose every digit to cancellation. */
-inline F4 expm1Float (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V expm1Float (V x) noexcept
 {
-    const F4 z = x * f4 (0.125f);
-    F4 p = f4 (1.0f / 5040.0f);
-    p = p * z + f4 (1.0f / 720.0f);
-    p = p * z + f4 (1.0f / 120.0f);
-    p = p * z + f4 (1.0f / 24.0f);
-    p = p * z + f4 (1.0f / 6.0f);
-    p = p * z + f4 (0.5f);
-    p = p * z + f4 (1.0f);
-    F4 m = p * z;
-    m = m * (m + f4 (2.0f));
-    m = m * (m + f4 (2.0f));
-    return m * (m + f4 (2.0f));
+    const V z = x * V (0.125f);
+    V p = V (1.0f / 5040.0f);
+    p = p * z + V (1.0f / 720.0f);
+    p = p * z + V (1.0f / 120.0f);
+    p = p * z + V (1.0f / 24.0f);
+    p = p * z + V (1.0f / 6.0f);
+    p = p * z + V (0.5f);
+    p = p * z + V (1.0f);
+    V m = p * z;
+    m = m * (m + V (2.0f));
+    m = m * (m + V (2.0f));
+    return m * (m + V (2.0f));
 }
 
-/** ... and of the one-pole at 1.05 J: e = e^(-2 pi f), b0 = 1 - e, from one expm1 so that
-    b0 / (1 - e), the gain at DC, stays 1 to double precision. */
-inline void smootherCoefficients (F4 J, F4 invSmootherRate, D4& b0, D4& e) noexcept
+/** The one-pole's e^(-2 pi f) - 1 at 1.05 J ... */
+template <typename V>
+TARNWICK_ALWAYS_INLINE V smootherExpm1 (V J, V invSmootherRate) noexcept
 {
-    const F4 f = filterlaw::limitRelative (f4 (1.05f) * J * invSmootherRate);
-    const D4 m = widen (expm1Float (f4 (float (-2.0 * pi)) * f));
+    const V f = filterlaw::limitRelative (V (1.05f) * J * invSmootherRate);
+    return expm1Float (V (float (-2.0 * pi)) * f);
+}
+
+/** ... and its coefficients: e = e^(-2 pi f), b0 = 1 - e, from one expm1 so that b0 / (1 - e),
+    the gain at DC, stays 1 to double precision. */
+inline void smootherCoefficients (F4 expm1, D4& b0, D4& e) noexcept
+{
+    const D4 m = widen (expm1);
     e = d4 (1.0) + m;
     b0 = d4 (0.0) - m;
 }

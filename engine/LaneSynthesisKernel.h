@@ -150,31 +150,48 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
         store (signal[n], F);
     }
 
-    for (int n = 0; n < count; ++n)
+    // The cutoff and its coefficients carry nothing from sample to sample: with AVX2 two samples
+    // go side by side in eight floats (the doubles stay four at a time).
+    auto coefficientsAt = [&] (int n, auto lfo, auto a, auto hz) noexcept
     {
-        const F4 lfo = load (lfoOut[n]), a = load (amplitude[n]), hz = load (hzOut[n]);
-        F4 opening;
+        using V = decltype (lfo);
+        V opening;
         if (perSampleOpening)
         {
-            const F4 c = clamp01 (s * f4 (sh.shToFilter) + f4 (sh.width) + lfo * f4 (sh.lfoToFilter));
-            const F4 pow10 = narrow (lanes::exp2 (widen (f4 (3.0f) * c) * d4 (3.3219280948873622), voicemath::exp2Coefficients, voicemath::exp2Table));
-            opening = (pow10 - f4 (1.0f)) / f4 (999.0f);
+            const V c = clamp01 (spread<V> (s) * V (sh.shToFilter) + V (sh.width) + lfo * V (sh.lfoToFilter));
+            const V pow10 = eachHalf (V (3.0f) * c, [] (F4 c3) noexcept
+            {
+                return narrow (lanes::exp2 (widen (c3) * d4 (3.3219280948873622), voicemath::exp2Coefficients, voicemath::exp2Table));
+            });
+            opening = (pow10 - V (1.0f)) / V (999.0f);
         }
         else
         {
-            opening = select (lfo < f4 (0.0f), openLow, openHigh);
+            opening = select (lfo < V (0.0f), spread<V> (openLow), spread<V> (openHigh));
         }
-        const F4 J = DrumVoice::cutoffOf (opening, a, envelopeRange, hz);
-
-        const auto tc = toneCoefficients (J, invToneRate, damping);
-        D4 sb0, se;
-        smootherCoefficients (J, invSmootherRate, sb0, se);
-        store (toneA1[n], tc.a1);
-        store (toneA2[n], tc.a2);
-        store (toneA3[n], tc.a3);
-        store (smootherB0[n], sb0);
-        store (smootherE[n], se);
-    }
+        const V J = DrumVoice::cutoffOf (opening, a, spread<V> (envelopeRange), hz);
+        const V prewarped = tonePrewarp (J, spread<V> (invToneRate));
+        const V expm1 = smootherExpm1 (J, spread<V> (invSmootherRate));
+        for (int i = 0; i < halvesOf (J); ++i)
+        {
+            const auto tc = toneCoefficients (half (prewarped, i), damping);
+            D4 sb0, se;
+            smootherCoefficients (half (expm1, i), sb0, se);
+            store (toneA1[n + i], tc.a1);
+            store (toneA2[n + i], tc.a2);
+            store (toneA3[n + i], tc.a3);
+            store (smootherB0[n + i], sb0);
+            store (smootherE[n + i], se);
+        }
+    };
+    int n = 0;
+#ifdef TARNWICK_LANES_AVX2
+    for (; n + 2 <= count; n += 2)
+        coefficientsAt (n, pair (load (lfoOut[n]), load (lfoOut[n + 1])), pair (load (amplitude[n]), load (amplitude[n + 1])),
+                        pair (load (hzOut[n]), load (hzOut[n + 1])));
+#endif
+    for (; n < count; ++n)
+        coefficientsAt (n, load (lfoOut[n]), load (amplitude[n]), load (hzOut[n]));
 
     for (int n = 0; n < count; ++n)
     {

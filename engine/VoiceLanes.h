@@ -231,7 +231,35 @@ inline F4 highHalf (F8 x) noexcept { return { _mm256_extractf128_ps (x.v, 1) }; 
 inline F8 operator+ (F8 a, F8 b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
 inline F8 operator- (F8 a, F8 b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
 inline F8 operator* (F8 a, F8 b) noexcept { return { _mm256_mul_ps (a.v, b.v) }; }
+inline F8 operator/ (F8 a, F8 b) noexcept { return { _mm256_div_ps (a.v, b.v) }; }
 inline F8 operator& (F8 a, F8 b) noexcept { return { _mm256_and_ps (a.v, b.v) }; }
+// The predicates of SSE's cmplt/cmpgt/cmple/cmpge.
+inline F8 operator< (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OS) }; }
+inline F8 operator> (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OS) }; }
+inline F8 operator<= (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LE_OS) }; }
+inline F8 operator>= (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OS) }; }
+inline F8 select (F8 mask, F8 a, F8 b) noexcept { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
+inline F8 sqrt (F8 a) noexcept { return { _mm256_sqrt_ps (a.v) }; }
+#endif
+
+/** The same four lanes as a value of V (F4, or F8 holding them twice). */
+template <typename V>
+V spread (F4 x) noexcept;
+template <>
+inline F4 spread<F4> (F4 x) noexcept { return x; }
+/** Half i of x: for F4 x itself (i = 0). */
+inline F4 half (F4 x, int) noexcept { return x; }
+constexpr int halvesOf (F4) noexcept { return 1; }
+/** f (an F4 -> F4 function) on each half. */
+template <typename Function>
+F4 eachHalf (F4 x, Function f) noexcept { return f (x); }
+#ifdef TARNWICK_LANES_AVX2
+template <>
+inline F8 spread<F8> (F4 x) noexcept { return pair (x, x); }
+inline F4 half (F8 x, int i) noexcept { return i == 0 ? lowHalf (x) : highHalf (x); }
+constexpr int halvesOf (F8) noexcept { return 2; }
+template <typename Function>
+F8 eachHalf (F8 x, Function f) noexcept { return pair (f (lowHalf (x)), f (highHalf (x))); }
 #endif
 
 /** voicemath::exp2, lane by lane, with the same operations in the same order. */
