@@ -150,6 +150,15 @@ struct OscillatorLanes
         where h f is exact). One float compare per harmonic instead of two double products. */
     float below[HarmonicOscillator::numHarmonics + 1];
     float amplitudes[HarmonicOscillator::numHarmonics + 1];
+#ifdef TARNWICK_LANES_AVX2
+    /** Harmonics h and h + 2 (h = 1, 5, 9, 13) side by side, as the float sine takes them. */
+    static constexpr int numPairs = (HarmonicOscillator::numHarmonics + 1) / 4;
+    struct Pair
+    {
+        float below[2 * L], amplitude[2 * L], harmonic[2 * L];
+    };
+    Pair pairs[numPairs];
+#endif
 
     /** limits: harmonicLimits at the oscillator's rate. */
     void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member, const float* limits) noexcept
@@ -163,6 +172,17 @@ struct OscillatorLanes
         invSampleRate = f4 (o.invSampleRate);
         std::memcpy (below, limits, sizeof below);
         std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
+#ifdef TARNWICK_LANES_AVX2
+        for (int p = 0; p < numPairs; ++p)
+            for (int i = 0; i < L; ++i)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const int h = 4 * p + 1 + 2 * side;
+                    pairs[p].below[L * side + i] = below[h];
+                    pairs[p].amplitude[L * side + i] = amplitudes[h];
+                    pairs[p].harmonic[L * side + i] = (float) h;
+                }
+#endif
     }
 
     void store (DrumVoice* const* v, int active, HarmonicOscillator DrumVoice::*member) const noexcept
@@ -191,20 +211,19 @@ struct OscillatorLanes
         // Two harmonics side by side in eight floats; the sum still takes them one by one, in
         // the plain order, so the result keeps its bits.
         static_assert ((HarmonicOscillator::numHarmonics + 1) % 4 == 0, "odd harmonics come in pairs");
-        const F8 theta2 = pair (thetaF, thetaF);
+        const F8 theta2 = pair (thetaF, thetaF), frequency2 = pair (frequency, frequency);
         F4 sum = f4 (0.0f);
-        for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 4)
+        for (int p = 0; p < numPairs; ++p)
         {
-            const F4 soundsLow = frequency < f4 (below[h]);
-            if (bits (soundsLow) == 0)
+            const F8 sounds = frequency2 < load8 (pairs[p].below);
+            const int lanesSounding = bits (sounds);
+            if ((lanesSounding & 0xf) == 0)
                 break;
-            const F8 s = pair (f4 (amplitudes[h]), f4 (amplitudes[h + 2]))
-                         * floatSine (pair (f4 ((float) h), f4 ((float) (h + 2))) * theta2);
-            sum = sum + (lowHalf (s) & soundsLow);
-            const F4 soundsHigh = frequency < f4 (below[h + 2]);
-            if (bits (soundsHigh) == 0)
+            const F8 s = (load8 (pairs[p].amplitude) * floatSine (load8 (pairs[p].harmonic) * theta2)) & sounds;
+            sum = sum + lowHalf (s);
+            if ((lanesSounding & 0xf0) == 0)
                 break;
-            sum = sum + (highHalf (s) & soundsHigh);
+            sum = sum + highHalf (s);
         }
         return advanceAndLimit (sum);
 #else

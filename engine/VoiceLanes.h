@@ -225,6 +225,8 @@ struct F8
     __m256 v;
 };
 
+inline F8 load8 (const float* p) noexcept { return { _mm256_loadu_ps (p) }; }
+inline int bits (F8 m) noexcept { return _mm256_movemask_ps (m.v); }
 inline F8 pair (F4 low, F4 high) noexcept { return { _mm256_insertf128_ps (_mm256_castps128_ps256 (low.v), high.v, 1) }; }
 inline F4 lowHalf (F8 x) noexcept { return { _mm256_castps256_ps128 (x.v) }; }
 inline F4 highHalf (F8 x) noexcept { return { _mm256_extractf128_ps (x.v, 1) }; }
