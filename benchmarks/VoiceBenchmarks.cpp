@@ -1,10 +1,11 @@
 // Real-time factor (seconds of audio per second of CPU) and nanoseconds per voice-sample of the
-// voice bank, the fast path (with the kernel the processor picks, and with the SSE2 kernel where that
-// is AVX2) and the plain reference side by side: each mode with four voices in
-// poly, one and two voices sounding in poly, one voice in mono, four voices with every effect and
-// the delay through the output converters at host rates of 44.1, 48 and 96 kHz, a bank left idle
-// for 10 s (alone and with the converters), the first block after 3 s of silence in every mode at
-// the lowest tune, and the construction of a bank with its memory.
+// voice bank, the fast path (with the lane kernel the processor picks, and with the SSE2 kernel
+// where that is AVX2) and the plain reference side by side: each mode with four voices in poly,
+// one and two voices sounding in poly, one voice in mono, four voices with every effect and the
+// delay through the output converters (every mode at a host rate of 48 kHz, modes A and E also at
+// 44.1 and 96 kHz), a bank left idle for 10 s (alone and with the converters), the first block
+// after 3 s of silence in every mode at the lowest tune, and the construction of a bank with its
+// memory.
 //
 //   tarnwick_benchmarks --benchmark_counters_tabular=true
 //
@@ -273,10 +274,11 @@ void registerAll()
         for (int mode : { 0, 4 })
             benchmark::RegisterBenchmark (("mono1/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
                                           [=] (benchmark::State& s) { voices (s, path, mode, false); });
-        for (int mode : { 0, 4 })
+        for (int mode = 0; mode < 6; ++mode)
             for (double host : { 44100.0, 48000.0, 96000.0 })
-                benchmark::RegisterBenchmark (("host" + std::to_string ((int) host) + "/poly4+fx+delay/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
-                                              [=] (benchmark::State& s) { hostBlocks (s, path, mode, host); });
+                if (host == 48000.0 || mode == 0 || mode == 4)
+                    benchmark::RegisterBenchmark (("host" + std::to_string ((int) host) + "/poly4+fx+delay/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
+                                                  [=] (benchmark::State& s) { hostBlocks (s, path, mode, host); });
         for (int sounding : { 1, 2 })
             for (int mode : { 0, 4 })
                 benchmark::RegisterBenchmark (("poly4/" + std::to_string (sounding) + "sounding/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
