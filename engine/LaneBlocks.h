@@ -327,39 +327,39 @@ TARNWICK_ALWAYS_INLINE V clamp01 (V x) noexcept
 
 /** sin of floats in float lanes: reduction by a three-part pi (exact for the folder's arguments,
     |x| below 1e4), Taylor to r^11 on [-pi/2, pi/2]: within 1.2e-7 of the library's sine. */
-inline F4 sinFloat (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V sinFloat (V x) noexcept
 {
-    const __m128i k = _mm_cvtps_epi32 ((x * f4 ((float) (1.0 / pi))).v); // nearest
-    const F4 kf { _mm_cvtepi32_ps (k) };
-    const F4 r = ((x - kf * f4 (3.140625f)) - kf * f4 (9.67025756835937500e-4f)) - kf * f4 (6.27711415290832519531e-7f);
-    const F4 r2 = r * r;
-    F4 p = f4 (-2.5052108385441720e-8f);
-    p = p * r2 + f4 (2.7557319223985893e-6f);
-    p = p * r2 + f4 (-1.9841269841269841e-4f);
-    p = p * r2 + f4 (8.3333333333333333e-3f);
-    p = p * r2 + f4 (-1.6666666666666667e-1f);
-    const F4 sv = r + r * r2 * p;
-    const __m128i sign = _mm_slli_epi32 (k, 31);
-    return { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
+    const auto k = roundToInt (x * V ((float) (1.0 / pi)));
+    const V kf = toFloat (k);
+    const V r = ((x - kf * V (3.140625f)) - kf * V (9.67025756835937500e-4f)) - kf * V (6.27711415290832519531e-7f);
+    const V r2 = r * r;
+    V p = V (-2.5052108385441720e-8f);
+    p = p * r2 + V (2.7557319223985893e-6f);
+    p = p * r2 + V (-1.9841269841269841e-4f);
+    p = p * r2 + V (8.3333333333333333e-3f);
+    p = p * r2 + V (-1.6666666666666667e-1f);
+    const V sv = r + r * r2 * p;
+    return negateWhereOdd (sv, k);
 }
 
 /** tanh of floats in float lanes, as 1 - 2 / (e^2x + 1): within 2e-7 (absolute) of the library's. */
-inline F4 tanhFloat (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V tanhFloat (V x) noexcept
 {
-    x = max (min (x, f4 (9.0f)), f4 (-9.0f));
-    const F4 y = x * f4 (2.8853900817779268f); // 2x log2(e)
-    const __m128i n = _mm_cvtps_epi32 (y.v);
-    const F4 f = y - F4 { _mm_cvtepi32_ps (n) }; // |f| <= 0.5
-    F4 p = f4 (1.5403530393381609e-4f);
-    p = p * f + f4 (1.3333558146428443e-3f);
-    p = p * f + f4 (9.6181291076284772e-3f);
-    p = p * f + f4 (5.5504108664821580e-2f);
-    p = p * f + f4 (2.4022650695910071e-1f);
-    p = p * f + f4 (6.9314718055994531e-1f);
-    p = p * f + f4 (1.0f);
-    const F4 scale { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23)) };
-    const F4 e = p * scale;
-    return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
+    x = max (min (x, V (9.0f)), V (-9.0f));
+    const V y = x * V (2.8853900817779268f); // 2x log2(e)
+    const auto n = roundToInt (y);
+    const V f = y - toFloat (n); // |f| <= 0.5
+    V p = V (1.5403530393381609e-4f);
+    p = p * f + V (1.3333558146428443e-3f);
+    p = p * f + V (9.6181291076284772e-3f);
+    p = p * f + V (5.5504108664821580e-2f);
+    p = p * f + V (2.4022650695910071e-1f);
+    p = p * f + V (6.9314718055994531e-1f);
+    p = p * f + V (1.0f);
+    const V e = p * powerOfTwoFloat (n, V (0.0f));
+    return V (1.0f) - V (2.0f) / (e + V (1.0f));
 }
 
 /** The tone low-pass's prewarped cutoff at J (on the doubled scale): ToneLowPass::setFrequency's

@@ -26,18 +26,29 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
     for (int n = 0; n < count; ++n)
         store (block.work[n], hiPass.process (load (block.work[n])));
 
+    // The folder and the distortion carry nothing from sample to sample: with AVX2 they take two
+    // samples (eight floats, next to each other in the block) per instruction.
+    auto eachSample = [&] (auto shape) noexcept
+    {
+        int n = 0;
+#ifdef TARNWICK_LANES_AVX2
+        for (; n + 2 <= count; n += 2)
+            store8 (block.work[n], shape (load8 (block.work[n])));
+#endif
+        for (; n < count; ++n)
+            store (block.work[n], shape (load (block.work[n])));
+    };
+
     if (fx.fold > 0.0f)
     {
         const D4 gain = d4 ((double) (fx.fold * fx.fold * 15.0f) + 0.5);
-        for (int n = 0; n < count; ++n)
-            store (block.work[n], sinFloat (narrow (widen (load (block.work[n])) * gain)));
+        eachSample ([gain] (auto x) noexcept { return sinFloat (eachHalf (x, [gain] (F4 h) noexcept { return narrow (widen (h) * gain); })); });
     }
 
     if (fx.distort > 0.0f)
     {
-        const F4 drive = f4 (15.0f * fx.distort * fx.distort + 1.0f);
-        for (int n = 0; n < count; ++n)
-            store (block.work[n], tanhFloat (drive * load (block.work[n])));
+        const float drive = 15.0f * fx.distort * fx.distort + 1.0f;
+        eachSample ([drive] (auto x) noexcept { return tanhFloat (decltype (x) (drive) * x); });
     }
 
     if (fx.reduxStep < 1.0f)

@@ -242,6 +242,9 @@ inline F8 operator<= (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _
 inline F8 operator>= (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OS) }; }
 inline F8 select (F8 mask, F8 a, F8 b) noexcept { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
 inline F8 sqrt (F8 a) noexcept { return { _mm256_sqrt_ps (a.v) }; }
+inline F8 min (F8 a, F8 b) noexcept { return { _mm256_min_ps (a.v, b.v) }; }
+inline F8 max (F8 a, F8 b) noexcept { return { _mm256_max_ps (a.v, b.v) }; }
+inline void store8 (float* p, F8 x) noexcept { _mm256_storeu_ps (p, x.v); }
 #endif
 
 /** The same four lanes as a value of V (F4, or F8 holding them twice). */
@@ -278,9 +281,12 @@ inline D4 exp2 (D4 x, const double* coefficients, const double* table) noexcept
     return lookup (table, _mm_and_si128 (k, _mm_set1_epi32 (63))) * p * powerOfTwo (biased);
 }
 
-// The pieces of a polynomial sine that are not plain arithmetic, for F4 and (AVX2) F8, so the
-// sine can be written once for both widths.
+// The pieces of the polynomial sines and the tanh that are not plain arithmetic, for F4 and
+// (AVX2) F8, so that each is written once for both widths.
 inline __m128i truncateToInt (F4 x) noexcept { return _mm_cvttps_epi32 (x.v); }
+inline __m128i roundToInt (F4 x) noexcept { return _mm_cvtps_epi32 (x.v); } // to nearest
+/** 2^n as floats, for n in the normal range (the second argument names the width). */
+inline F4 powerOfTwoFloat (__m128i n, F4) noexcept { return { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23)) }; }
 inline F4 toFloat (__m128i k) noexcept { return { _mm_cvtepi32_ps (k) }; }
 /** -s where k is odd: the parity of k shifted into the sign bit. */
 inline F4 negateWhereOdd (F4 s, __m128i k) noexcept { return { _mm_xor_ps (s.v, _mm_castsi128_ps (_mm_slli_epi32 (k, 31))) }; }
@@ -292,6 +298,8 @@ inline F4 narrowNegatedWhereOdd (D4 s, Parity odd) noexcept { return narrow (D4 
 #endif
 #ifdef TARNWICK_LANES_AVX2
 inline __m256i truncateToInt (F8 x) noexcept { return _mm256_cvttps_epi32 (x.v); }
+inline __m256i roundToInt (F8 x) noexcept { return _mm256_cvtps_epi32 (x.v); }
+inline F8 powerOfTwoFloat (__m256i n, F8) noexcept { return { _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23)) }; }
 inline F8 toFloat (__m256i k) noexcept { return { _mm256_cvtepi32_ps (k) }; }
 inline F8 negateWhereOdd (F8 s, __m256i k) noexcept { return { _mm256_xor_ps (s.v, _mm256_castsi256_ps (_mm256_slli_epi32 (k, 31))) }; }
 #endif
