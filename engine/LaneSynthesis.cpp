@@ -116,7 +116,10 @@ BlockConstants blockConstants (DrumVoice* const* v) noexcept
         c.openingHigh[i] = d.openingAt (1.0f);
     }
     harmonicLimits (v[0]->oscillatorA.sampleRate, c.belowA);
-    harmonicLimits (v[0]->oscillatorB.sampleRate, c.belowB);
+    if (v[0]->oscillatorB.sampleRate == v[0]->oscillatorA.sampleRate)
+        std::memcpy (c.belowB, c.belowA, sizeof c.belowB);
+    else
+        harmonicLimits (v[0]->oscillatorB.sampleRate, c.belowB);
     return c;
 }
 
