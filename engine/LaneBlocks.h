@@ -208,29 +208,14 @@ struct OscillatorLanes
     {
         const F4 thetaF = narrow (phase * d4 (twoPi));
 #ifdef TARNWICK_LANES_AVX2
-        // Two harmonics side by side in eight floats; the sum still takes them one by one, in
-        // the plain order, so the result keeps its bits.
-        static_assert ((HarmonicOscillator::numHarmonics + 1) % 4 == 0, "odd harmonics come in pairs");
-        const F8 theta2 = pair (thetaF, thetaF), frequency2 = pair (frequency, frequency);
-        F4 sum = f4 (0.0f);
-        for (int p = 0; p < numPairs; ++p)
-        {
-            const F8 sounds = frequency2 < load8 (pairs[p].below);
-            const int lanesSounding = bits (sounds);
-            if ((lanesSounding & 0xf) == 0)
-                break;
-            const F8 s = (load8 (pairs[p].amplitude) * floatSine (load8 (pairs[p].harmonic) * theta2)) & sounds;
-            sum = sum + lowHalf (s);
-            if ((lanesSounding & 0xf0) == 0)
-                break;
-            sum = sum + highHalf (s);
-        }
-        return advanceAndLimit (sum);
+        const F8 theta2 = pair (thetaF, thetaF);
+        return advanceAndLimit (harmonicSum ([&] (int p) noexcept { return floatSine (load8 (pairs[p].harmonic) * theta2); }));
 #else
         return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept { return floatSine (f4 ((float) h) * thetaF); }));
 #endif
     }
 
+#ifndef TARNWICK_LANES_AVX2
     /** The harmonics below half the rate, each from sine (h), summed in the plain order. */
     template <typename Sine>
     TARNWICK_ALWAYS_INLINE F4 harmonicSum (Sine sine) const noexcept
@@ -245,6 +230,31 @@ struct OscillatorLanes
         }
         return sum;
     }
+#else
+    /** The same with two harmonics side by side in eight floats, sineOfPair (p) giving pair p's
+        sines: the products and masks take a pair per instruction, the sum still takes the
+        harmonics one by one in the plain order, so the result keeps its bits. */
+    template <typename PairSine>
+    TARNWICK_ALWAYS_INLINE F4 harmonicSum (PairSine sineOfPair) const noexcept
+    {
+        static_assert ((HarmonicOscillator::numHarmonics + 1) % 4 == 0, "odd harmonics come in pairs");
+        const F8 frequency2 = pair (frequency, frequency);
+        F4 sum = f4 (0.0f);
+        for (int p = 0; p < numPairs; ++p)
+        {
+            const F8 sounds = frequency2 < load8 (pairs[p].below);
+            const int lanesSounding = bits (sounds);
+            if ((lanesSounding & 0xf) == 0)
+                break; // every lane has reached half the rate
+            const F8 s = (load8 (pairs[p].amplitude) * sineOfPair (p)) & sounds;
+            sum = sum + lowHalf (s);
+            if ((lanesSounding & 0xf0) == 0)
+                break;
+            sum = sum + highHalf (s);
+        }
+        return sum;
+    }
+#endif
 
     /** Both sine paths end alike: advance the phase, then the slew limit against the last output. */
     TARNWICK_ALWAYS_INLINE F4 advanceAndLimit (F4 sum) noexcept
@@ -262,7 +272,7 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
     {
         const D4 theta = widen (narrow (phase * d4 (twoPi)));
-        return advanceAndLimit (harmonicSum ([theta] (int h) noexcept
+        auto sine = [theta] (int h) noexcept
         {
             // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
             const D4 x = d4 ((double) h) * theta;
@@ -273,7 +283,12 @@ struct OscillatorLanes
             const D4 r2 = r * r;
             const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
             return narrowNegatedWhereOdd (s, odd);
-        }));
+        };
+#ifdef TARNWICK_LANES_AVX2
+        return advanceAndLimit (harmonicSum ([sine] (int p) noexcept { return pair (sine (4 * p + 1), sine (4 * p + 3)); }));
+#else
+        return advanceAndLimit (harmonicSum (sine));
+#endif
     }
 };
 
