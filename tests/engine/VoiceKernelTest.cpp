@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#ifdef TARNWICK_VOICE_LANES // the kernels exist on x86-64 only
 using namespace voicetest;
 using namespace ParameterIndex;
 
@@ -144,3 +145,4 @@ TEST (VoiceKernel, BanksRunTheKernelChosenWhenBuilt)
     EXPECT_EQ (wide != nullptr, __builtin_cpu_supports ("avx2") != 0);
 #endif
 }
+#endif
