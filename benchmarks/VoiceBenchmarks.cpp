@@ -1,15 +1,18 @@
 // Real-time factor (seconds of audio per second of CPU) and nanoseconds per voice-sample of the
-// voice bank, the fast path and the plain reference side by side: each mode with four voices in
-// poly, one and two voices sounding in poly, one voice in mono, four voices with every effect and
-// the delay through the output converters at host rates of 44.1, 48 and 96 kHz, a bank left idle
-// for 10 s (alone and with the converters), the first block after 3 s of silence in every mode at
-// the lowest tune, and the construction of a bank with its memory.
+// voice bank, the fast path (with the lane kernel the processor picks, and with the SSE2 kernel
+// where that is AVX2) and the plain reference side by side: each mode with four voices in poly,
+// one and two voices sounding in poly, one voice in mono, four voices with every effect and the
+// delay through the output converters (every mode at a host rate of 48 kHz, modes A and E also at
+// 44.1 and 96 kHz), a bank left idle for 10 s (alone and with the converters), the first block
+// after 3 s of silence in every mode at the lowest tune, and the construction of a bank with its
+// memory.
 //
 //   tarnwick_benchmarks --benchmark_counters_tabular=true
 //
 // RTF is seconds of audio (at the 192 kHz engine rate) per second of CPU; per_voice_sample is the
 // CPU time per voice and engine sample.
 
+#include "engine/LaneKernel.h"
 #include "engine/OutputRateConverter.h"
 #include "engine/ParameterMaths.h"
 #include "engine/VoiceBank.h"
@@ -35,12 +38,15 @@ const double defaults[tarnwick::numParameters] = {
 enum Path
 {
     fastPath,
+    sse2Path, // the fast path with the baseline kernel
     referencePath
 };
 
-std::unique_ptr<VoiceBank> makeBank (int mode, bool effects, double tune = 0.5, double decay = 0.5)
+std::unique_ptr<VoiceBank> makeBank (int mode, bool effects, double tune = 0.5, double decay = 0.5, Path path = fastPath)
 {
+    voicelanes::preferBaselineKernel (path == sse2Path);
     auto bank = std::make_unique<VoiceBank>();
+    voicelanes::preferBaselineKernel (false);
     double values[tarnwick::numParameters];
     std::copy (std::begin (defaults), std::end (defaults), values);
     values[Mode] = (mode + 0.5) / 6.0;
@@ -74,7 +80,7 @@ std::unique_ptr<VoiceBank> makeBank (int mode, bool effects, double tune = 0.5, 
 
 void render (VoiceBank& bank, Path path, float* l, float* r, int count, bool poly)
 {
-    if (path == fastPath)
+    if (path != referencePath)
         bank.render (l, r, count, poly);
     else
         bank.renderReference (l, r, count, poly);
@@ -91,7 +97,7 @@ void report (benchmark::State& state, double engineSamples, int voices)
     voices (in mono always voice 1). */
 void voices (benchmark::State& state, Path path, int mode, bool poly, int sounding = 4)
 {
-    auto bank = makeBank (mode, false);
+    auto bank = makeBank (mode, false, 0.5, 0.5, path);
     float l[64], r[64];
     const int hitEvery = rate / 4 / 64;
     int block = 0, voice = 0;
@@ -189,7 +195,7 @@ struct HostOutput
     summed and converted to the host rate by two converters, as the processor does it. */
 void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
 {
-    auto bank = makeBank (mode, true);
+    auto bank = makeBank (mode, true, 0.5, 0.5, path);
     HostOutput output (hostRate);
     double engineSamples = 0;
     int voice = 0;
@@ -220,7 +226,7 @@ void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
     converters at 48 kHz, as the processor runs them for a 512-sample host block. */
 void idle (benchmark::State& state, Path path, bool withConverters)
 {
-    auto bank = makeBank (0, true);
+    auto bank = makeBank (0, true, 0.5, 0.5, path);
     float l[64], r[64];
     for (int v = 0; v < 4; ++v)
         bank->trigger (v, 60, 1.0f);
@@ -252,19 +258,27 @@ void idle (benchmark::State& state, Path path, bool withConverters)
 void registerAll()
 {
     const char* modeNames = "ABCDEF";
-    for (Path path : { fastPath, referencePath })
+    // The SSE2 kernel first: run after the AVX2 one in the same process it measured up to twice
+    // as slow on the machine these figures come from, run before it, as fast as alone.
+    std::vector<Path> paths { fastPath, referencePath };
+    if (voicelanes::avx2Kernel() != nullptr)
+        paths.insert (paths.begin(), sse2Path);
+    for (Path path : paths)
     {
-        const std::string p = path == fastPath ? "fast" : "reference";
+        const std::string p = path == fastPath ? std::string ("fast-") + voicelanes::chooseKernel().name
+                              : path == sse2Path ? "fast-sse2"
+                                                 : "reference";
         for (int mode = 0; mode < 6; ++mode)
             benchmark::RegisterBenchmark (("poly4/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
                                           [=] (benchmark::State& s) { voices (s, path, mode, true); });
         for (int mode : { 0, 4 })
             benchmark::RegisterBenchmark (("mono1/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
                                           [=] (benchmark::State& s) { voices (s, path, mode, false); });
-        for (int mode : { 0, 4 })
+        for (int mode = 0; mode < 6; ++mode)
             for (double host : { 44100.0, 48000.0, 96000.0 })
-                benchmark::RegisterBenchmark (("host" + std::to_string ((int) host) + "/poly4+fx+delay/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
-                                              [=] (benchmark::State& s) { hostBlocks (s, path, mode, host); });
+                if (host == 48000.0 || mode == 0 || mode == 4)
+                    benchmark::RegisterBenchmark (("host" + std::to_string ((int) host) + "/poly4+fx+delay/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),
+                                                  [=] (benchmark::State& s) { hostBlocks (s, path, mode, host); });
         for (int sounding : { 1, 2 })
             for (int mode : { 0, 4 })
                 benchmark::RegisterBenchmark (("poly4/" + std::to_string (sounding) + "sounding/mode" + std::string (1, modeNames[mode]) + "/" + p).c_str(),

@@ -20,11 +20,17 @@
 
 namespace voicelanes
 {
-using namespace lanes;
-
 constexpr int L = 4;
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 6.28318530717958647692;
+
+/** below[h] for h = 1..numHarmonics at a rate: see OscillatorLanes::below. */
+void harmonicLimits (float sampleRate, float* below) noexcept;
+
+// Everything below is compiled once per instruction set (see VoiceLanes.h).
+inline namespace TARNWICK_LANES_ISA
+{
+using namespace lanes;
 
 /** One field of each voice into lanes (lanes load from an aligned array of their scalars). */
 template <typename Get>
@@ -119,6 +125,19 @@ void storeFilterState (const BiquadLanes& f, DrumVoice* const* v, int active, Ge
     scatterD (v, active, f.y2, [&] (DrumVoice& d) -> double& { return get (d).y2; });
 }
 
+/** The float polynomial sine of x >= 0 (the oscillator's, about 3e-7 from its double form), for
+    four lanes or, with AVX2, eight. */
+template <typename V>
+TARNWICK_ALWAYS_INLINE V floatSine (V x) noexcept
+{
+    const auto k = truncateToInt (x * V ((float) (1.0 / pi)) + V (0.5f));
+    const V kf = toFloat (k);
+    const V r = (x - kf * V (3.140625f)) - kf * V (9.67653589793e-4f);
+    const V r2 = r * r;
+    const V sv = r * (V (0.9996919862959676f) + r2 * (V (-0.1652891139701474f) + r2 * V (0.0073524681968701175f)));
+    return negateWhereOdd (sv, k);
+}
+
 /** HarmonicOscillator, lane by lane: setFrequency then nextSample. */
 struct OscillatorLanes
 {
@@ -131,8 +150,18 @@ struct OscillatorLanes
         where h f is exact). One float compare per harmonic instead of two double products. */
     float below[HarmonicOscillator::numHarmonics + 1];
     float amplitudes[HarmonicOscillator::numHarmonics + 1];
+#ifdef TARNWICK_LANES_AVX2
+    /** Harmonics h and h + 2 (h = 1, 5, 9, 13) side by side, as the float sine takes them. */
+    static constexpr int numPairs = (HarmonicOscillator::numHarmonics + 1) / 4;
+    struct Pair
+    {
+        float below[2 * L], amplitude[2 * L], harmonic[2 * L];
+    };
+    Pair pairs[numPairs];
+#endif
 
-    void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member) noexcept
+    /** limits: harmonicLimits at the oscillator's rate. */
+    void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member, const float* limits) noexcept
     {
         phase = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
         previousOutput = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
@@ -141,17 +170,19 @@ struct OscillatorLanes
         const HarmonicOscillator& o = (*v[0]).*member;
         halfRate = f4 (0.5f * o.sampleRate);
         invSampleRate = f4 (o.invSampleRate);
-        const double nyquist = 0.5 * (double) o.sampleRate;
-        for (int h = 1; h <= HarmonicOscillator::numHarmonics; ++h)
-        {
-            float t = (float) (nyquist / h);
-            while ((double) t * h < nyquist)
-                t = std::nextafter (t, std::numeric_limits<float>::infinity());
-            for (float lower = std::nextafter (t, 0.0f); t > 0.0f && (double) lower * h >= nyquist; lower = std::nextafter (t, 0.0f))
-                t = lower;
-            below[h] = t;
-        }
+        std::memcpy (below, limits, sizeof below);
         std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
+#ifdef TARNWICK_LANES_AVX2
+        for (int p = 0; p < numPairs; ++p)
+            for (int i = 0; i < L; ++i)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const int h = 4 * p + 1 + 2 * side;
+                    pairs[p].below[L * side + i] = below[h];
+                    pairs[p].amplitude[L * side + i] = amplitudes[h];
+                    pairs[p].harmonic[L * side + i] = (float) h;
+                }
+#endif
     }
 
     void store (DrumVoice* const* v, int active, HarmonicOscillator DrumVoice::*member) const noexcept
@@ -176,19 +207,15 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 nextSampleFloat() noexcept
     {
         const F4 thetaF = narrow (phase * d4 (twoPi));
-        return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept
-        {
-            const F4 x = f4 ((float) h) * thetaF;
-            const __m128i k = _mm_cvttps_epi32 ((x * f4 ((float) (1.0 / pi)) + f4 (0.5f)).v);
-            const F4 kf { _mm_cvtepi32_ps (k) };
-            const F4 r = (x - kf * f4 (3.140625f)) - kf * f4 (9.67653589793e-4f);
-            const F4 r2 = r * r;
-            const F4 sv = r * (f4 (0.9996919862959676f) + r2 * (f4 (-0.1652891139701474f) + r2 * f4 (0.0073524681968701175f)));
-            const __m128i sign = _mm_slli_epi32 (k, 31);
-            return F4 { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
-        }));
+#ifdef TARNWICK_LANES_AVX2
+        const F8 theta2 = pair (thetaF, thetaF);
+        return advanceAndLimit (harmonicSum ([&] (int p) noexcept { return floatSine (load8 (pairs[p].harmonic) * theta2); }));
+#else
+        return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept { return floatSine (f4 ((float) h) * thetaF); }));
+#endif
     }
 
+#ifndef TARNWICK_LANES_AVX2
     /** The harmonics below half the rate, each from sine (h), summed in the plain order. */
     template <typename Sine>
     TARNWICK_ALWAYS_INLINE F4 harmonicSum (Sine sine) const noexcept
@@ -203,6 +230,31 @@ struct OscillatorLanes
         }
         return sum;
     }
+#else
+    /** The same with two harmonics side by side in eight floats, sineOfPair (p) giving pair p's
+        sines: the products and masks take a pair per instruction, the sum still takes the
+        harmonics one by one in the plain order, so the result keeps its bits. */
+    template <typename PairSine>
+    TARNWICK_ALWAYS_INLINE F4 harmonicSum (PairSine sineOfPair) const noexcept
+    {
+        static_assert ((HarmonicOscillator::numHarmonics + 1) % 4 == 0, "odd harmonics come in pairs");
+        const F8 frequency2 = pair (frequency, frequency);
+        F4 sum = f4 (0.0f);
+        for (int p = 0; p < numPairs; ++p)
+        {
+            const F8 sounds = frequency2 < load8 (pairs[p].below);
+            const int lanesSounding = bits (sounds);
+            if ((lanesSounding & 0xf) == 0)
+                break; // every lane has reached half the rate
+            const F8 s = (load8 (pairs[p].amplitude) * sineOfPair (p)) & sounds;
+            sum = sum + lowHalf (s);
+            if ((lanesSounding & 0xf0) == 0)
+                break;
+            sum = sum + highHalf (s);
+        }
+        return sum;
+    }
+#endif
 
     /** Both sine paths end alike: advance the phase, then the slew limit against the last output. */
     TARNWICK_ALWAYS_INLINE F4 advanceAndLimit (F4 sum) noexcept
@@ -220,20 +272,23 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
     {
         const D4 theta = widen (narrow (phase * d4 (twoPi)));
-        return advanceAndLimit (harmonicSum ([theta] (int h) noexcept
+        auto sine = [theta] (int h) noexcept
         {
             // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
             const D4 x = d4 ((double) h) * theta;
             const D4 y = x * d4 (1.0 / pi) + d4 (0.5);
-            const __m128i kLo = _mm_cvttpd_epi32 (y.lo), kHi = _mm_cvttpd_epi32 (y.hi);
-            const D4 kd { _mm_cvtepi32_pd (kLo), _mm_cvtepi32_pd (kHi) };
+            Parity odd;
+            const D4 kd = truncateKeepingParity (y, odd);
             const D4 r = x - kd * d4 (pi);
             const D4 r2 = r * r;
             const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
-            // The parity of k into the sign bit: shifting left by 31 keeps only bit 0.
-            const __m128i sign = _mm_slli_epi32 (_mm_unpacklo_epi64 (kLo, kHi), 31);
-            return F4 { _mm_xor_ps (narrow (s).v, _mm_castsi128_ps (sign)) };
-        }));
+            return narrowNegatedWhereOdd (s, odd);
+        };
+#ifdef TARNWICK_LANES_AVX2
+        return advanceAndLimit (harmonicSum ([sine] (int p) noexcept { return pair (sine (4 * p + 1), sine (4 * p + 3)); }));
+#else
+        return advanceAndLimit (harmonicSum (sine));
+#endif
     }
 };
 
@@ -279,81 +334,97 @@ inline F4 pitchToHz (F4 pitch) noexcept
     return narrow (d4 (440.0) * lanes::exp2 ((widen (pitch) - d4 (69.0)) / d4 (12.0), voicemath::exp2Coefficients, voicemath::exp2Table));
 }
 
-inline F4 clamp01 (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V clamp01 (V x) noexcept
 {
-    return select (x > f4 (0.0f), select (x < f4 (1.0f), x, f4 (1.0f)), f4 (0.0f));
+    return select (x > V (0.0f), select (x < V (1.0f), x, V (1.0f)), V (0.0f));
 }
 
 /** sin of floats in float lanes: reduction by a three-part pi (exact for the folder's arguments,
     |x| below 1e4), Taylor to r^11 on [-pi/2, pi/2]: within 1.2e-7 of the library's sine. */
-inline F4 sinFloat (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V sinFloat (V x) noexcept
 {
-    const __m128i k = _mm_cvtps_epi32 ((x * f4 ((float) (1.0 / pi))).v); // nearest
-    const F4 kf { _mm_cvtepi32_ps (k) };
-    const F4 r = ((x - kf * f4 (3.140625f)) - kf * f4 (9.67025756835937500e-4f)) - kf * f4 (6.27711415290832519531e-7f);
-    const F4 r2 = r * r;
-    F4 p = f4 (-2.5052108385441720e-8f);
-    p = p * r2 + f4 (2.7557319223985893e-6f);
-    p = p * r2 + f4 (-1.9841269841269841e-4f);
-    p = p * r2 + f4 (8.3333333333333333e-3f);
-    p = p * r2 + f4 (-1.6666666666666667e-1f);
-    const F4 sv = r + r * r2 * p;
-    const __m128i sign = _mm_slli_epi32 (k, 31);
-    return { _mm_xor_ps (sv.v, _mm_castsi128_ps (sign)) };
+    const auto k = roundToInt (x * V ((float) (1.0 / pi)));
+    const V kf = toFloat (k);
+    const V r = ((x - kf * V (3.140625f)) - kf * V (9.67025756835937500e-4f)) - kf * V (6.27711415290832519531e-7f);
+    const V r2 = r * r;
+    V p = V (-2.5052108385441720e-8f);
+    p = p * r2 + V (2.7557319223985893e-6f);
+    p = p * r2 + V (-1.9841269841269841e-4f);
+    p = p * r2 + V (8.3333333333333333e-3f);
+    p = p * r2 + V (-1.6666666666666667e-1f);
+    const V sv = r + r * r2 * p;
+    return negateWhereOdd (sv, k);
 }
 
 /** tanh of floats in float lanes, as 1 - 2 / (e^2x + 1): within 2e-7 (absolute) of the library's. */
-inline F4 tanhFloat (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V tanhFloat (V x) noexcept
 {
-    x = max (min (x, f4 (9.0f)), f4 (-9.0f));
-    const F4 y = x * f4 (2.8853900817779268f); // 2x log2(e)
-    const __m128i n = _mm_cvtps_epi32 (y.v);
-    const F4 f = y - F4 { _mm_cvtepi32_ps (n) }; // |f| <= 0.5
-    F4 p = f4 (1.5403530393381609e-4f);
-    p = p * f + f4 (1.3333558146428443e-3f);
-    p = p * f + f4 (9.6181291076284772e-3f);
-    p = p * f + f4 (5.5504108664821580e-2f);
-    p = p * f + f4 (2.4022650695910071e-1f);
-    p = p * f + f4 (6.9314718055994531e-1f);
-    p = p * f + f4 (1.0f);
-    const F4 scale { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23)) };
-    const F4 e = p * scale;
-    return f4 (1.0f) - f4 (2.0f) / (e + f4 (1.0f));
+    x = max (min (x, V (9.0f)), V (-9.0f));
+    const V y = x * V (2.8853900817779268f); // 2x log2(e)
+    const auto n = roundToInt (y);
+    const V f = y - toFloat (n); // |f| <= 0.5
+    V p = V (1.5403530393381609e-4f);
+    p = p * f + V (1.3333558146428443e-3f);
+    p = p * f + V (9.6181291076284772e-3f);
+    p = p * f + V (5.5504108664821580e-2f);
+    p = p * f + V (2.4022650695910071e-1f);
+    p = p * f + V (6.9314718055994531e-1f);
+    p = p * f + V (1.0f);
+    const V e = p * powerOfTwoFloat (n, V (0.0f));
+    return V (1.0f) - V (2.0f) / (e + V (1.0f));
 }
 
-/** The tone low-pass's coefficients at J (on the doubled scale): ToneLowPass::setFrequency's
-    law with the prewarp in float lanes (about 1.4e-7 relative in the cutoff) and the design in
-    double, where a float rounding of a1 to a3 would reach 1.5e-4 behind strong distortion. */
-inline tonefilter::Coefficients<D4> toneCoefficients (F4 J, F4 invToneRate, F4 damping) noexcept
+/** The tone low-pass's prewarped cutoff at J (on the doubled scale): ToneLowPass::setFrequency's
+    law with the prewarp in float lanes (about 1.4e-7 relative in the cutoff). */
+template <typename V>
+TARNWICK_ALWAYS_INLINE V tonePrewarp (V J, V invToneRate) noexcept
 {
-    return tonefilter::design (widen (filterlaw::prewarp (J * invToneRate)), widen (damping));
+    return filterlaw::prewarp (J * invToneRate);
+}
+
+/** ... and its coefficients, designed in double, where a float rounding of a1 to a3 would reach
+    1.5e-4 behind strong distortion. */
+inline tonefilter::Coefficients<D4> toneCoefficients (F4 prewarped, F4 damping) noexcept
+{
+    return tonefilter::design (widen (prewarped), widen (damping));
 }
 
 /** e^x - 1 for x in -3.1..0 in float lanes: Taylor to degree 7 at x/8, then three doublings
     m -> m (m + 2). Relative error about 4e-7 over the whole range, also near 0, where 1 - e^x
     computed from e^x would lose every digit to cancellation. */
-inline F4 expm1Float (F4 x) noexcept
+template <typename V>
+TARNWICK_ALWAYS_INLINE V expm1Float (V x) noexcept
 {
-    const F4 z = x * f4 (0.125f);
-    F4 p = f4 (1.0f / 5040.0f);
-    p = p * z + f4 (1.0f / 720.0f);
-    p = p * z + f4 (1.0f / 120.0f);
-    p = p * z + f4 (1.0f / 24.0f);
-    p = p * z + f4 (1.0f / 6.0f);
-    p = p * z + f4 (0.5f);
-    p = p * z + f4 (1.0f);
-    F4 m = p * z;
-    m = m * (m + f4 (2.0f));
-    m = m * (m + f4 (2.0f));
-    return m * (m + f4 (2.0f));
+    const V z = x * V (0.125f);
+    V p = V (1.0f / 5040.0f);
+    p = p * z + V (1.0f / 720.0f);
+    p = p * z + V (1.0f / 120.0f);
+    p = p * z + V (1.0f / 24.0f);
+    p = p * z + V (1.0f / 6.0f);
+    p = p * z + V (0.5f);
+    p = p * z + V (1.0f);
+    V m = p * z;
+    m = m * (m + V (2.0f));
+    m = m * (m + V (2.0f));
+    return m * (m + V (2.0f));
 }
 
-/** ... and of the one-pole at 1.05 J: e = e^(-2 pi f), b0 = 1 - e, from one expm1 so that
-    b0 / (1 - e), the gain at DC, stays 1 to double precision. */
-inline void smootherCoefficients (F4 J, F4 invSmootherRate, D4& b0, D4& e) noexcept
+/** The one-pole's e^(-2 pi f) - 1 at 1.05 J ... */
+template <typename V>
+TARNWICK_ALWAYS_INLINE V smootherExpm1 (V J, V invSmootherRate) noexcept
 {
-    const F4 f = filterlaw::limitRelative (f4 (1.05f) * J * invSmootherRate);
-    const D4 m = widen (expm1Float (f4 (float (-2.0 * pi)) * f));
+    const V f = filterlaw::limitRelative (V (1.05f) * J * invSmootherRate);
+    return expm1Float (V (float (-2.0 * pi)) * f);
+}
+
+/** ... and its coefficients: e = e^(-2 pi f), b0 = 1 - e, from one expm1 so that b0 / (1 - e),
+    the gain at DC, stays 1 to double precision. */
+inline void smootherCoefficients (F4 expm1, D4& b0, D4& e) noexcept
+{
+    const D4 m = widen (expm1);
     e = d4 (1.0) + m;
     b0 = d4 (0.0) - m;
 }
@@ -371,5 +442,6 @@ inline F4 smootherProcess (BiquadLanes& f, D4 b0, D4 e, F4 x) noexcept
     f.y1 = y;
     return narrow (y);
 }
+} // namespace TARNWICK_LANES_ISA
 } // namespace voicelanes
 #endif

@@ -1,5 +1,8 @@
 #include "engine/LaneDelay.h"
 
+#include "engine/LaneDelayKernel.h"
+#include "engine/LaneKernel.h"
+
 #ifdef TARNWICK_VOICE_LANES
 #include <algorithm>
 
@@ -7,8 +10,6 @@ namespace voicelanes
 {
 namespace
 {
-constexpr float tinyOutput = 1.0e-30f;
-
 bool sameCoefficients (const Biquad& a, const Biquad& b) noexcept
 {
     return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
@@ -20,11 +21,14 @@ struct Side
     float* line[L];
     int write[L];
     long long zeros[L];
-    BiquadLanes filter;
 
-    void load (DrumVoice* const* v, bool left) noexcept
+    /** The lines and the damping filter's state (into filter) of one side of the four delays. */
+    void load (DrumVoice* const* v, bool left, DelayFilter& filter) noexcept
     {
-        alignas (16) double x1[L], x2[L], y1[L], y2[L];
+        double* x1 = filter.state[0];
+        double* x2 = filter.state[1];
+        double* y1 = filter.state[2];
+        double* y2 = filter.state[3];
         for (int i = 0; i < L; ++i)
         {
             StereoDelay& d = v[i]->delay;
@@ -37,20 +41,15 @@ struct Side
             y1[i] = f.y1;
             y2[i] = f.y2;
         }
-        filter.setCoefficients (left ? v[0]->delay.filterLeft : v[0]->delay.filterRight);
-        filter.x1 = lanes::load (x1);
-        filter.x2 = lanes::load (x2);
-        filter.y1 = lanes::load (y1);
-        filter.y2 = lanes::load (y2);
+        filter.coefficients = left ? &v[0]->delay.filterLeft : &v[0]->delay.filterRight;
     }
 
-    void store (DrumVoice* const* v, bool left) const noexcept
+    void store (DrumVoice* const* v, bool left, const DelayFilter& filter) const noexcept
     {
-        alignas (16) double x1[L], x2[L], y1[L], y2[L];
-        lanes::store (x1, filter.x1);
-        lanes::store (x2, filter.x2);
-        lanes::store (y1, filter.y1);
-        lanes::store (y2, filter.y2);
+        const double* x1 = filter.state[0];
+        const double* x2 = filter.state[1];
+        const double* y1 = filter.state[2];
+        const double* y2 = filter.state[3];
         for (int i = 0; i < L; ++i)
         {
             StereoDelay& d = v[i]->delay;
@@ -155,25 +154,7 @@ struct Side
             if (! (found & (1 << i)))
                 zeros[i] += count;
     }
-
-    /** The echo entering the line through the filter, with the plain delay's guards: anything
-        beyond 1e30 (Inf, NaN) enters as zero, and so does what the filter gives below the
-        silence floor. */
-    TARNWICK_ALWAYS_INLINE F4 input (F4 in, F4 feedback, F4 echo) noexcept
-    {
-        const F4 x = feedback * echo + in;
-        const F4 y = filter.process (x & (abs (x) <= f4 (1.0e30f)));
-        return y & (abs (y) >= f4 (StereoDelay::silenceFloor));
-    }
 };
-
-/** One side's output of four voices, flushed and summed in voice order. */
-TARNWICK_ALWAYS_INLINE float sumVoices (F4 out) noexcept
-{
-    alignas (16) float o[L];
-    lanes::store (o, out & (abs (out) >= f4 (tinyOutput)));
-    return ((o[0] + o[1]) + o[2]) + o[3];
-}
 } // namespace
 
 bool delaysRunInLanes (DrumVoice* const* v, int count) noexcept
@@ -193,36 +174,34 @@ bool delaysRunInLanes (DrumVoice* const* v, int count) noexcept
     return true;
 }
 
-void processDelays (DrumVoice* const* v, const Block& block, bool silentInput, float* left, float* right, int count) noexcept
+void processDelays (const Kernel& kernel, DrumVoice* const* v, const Block& block, bool silentInput, float* left, float* right, int count) noexcept
 {
     const StereoDelay& d0 = v[0]->delay;
     const int length = d0.lineLength;
     const int dLeft = std::clamp (d0.delayLeft, 1, length - 1);
     const int dRight = std::clamp (d0.delayRight, 1, length - 1);
-    const F4 fbL = f4 (d0.feedbackLeft), fbR = f4 (d0.feedbackRight), wet = f4 (d0.mix);
 
     Side l, r;
-    l.load (v, true);
-    r.load (v, false);
+    DelayRun run;
+    l.load (v, true, run.left);
+    r.load (v, false, run.right);
+    run.feedbackLeft = d0.feedbackLeft;
+    run.feedbackRight = d0.feedbackRight;
+    run.wet = d0.mix;
     // The run reads only what earlier runs wrote (delaysRunInLanes), so the line traffic runs
     // voice by voice along the lines and only the filters step sample by sample.
-    alignas (16) float echoL[maxRunSamples][L], echoR[maxRunSamples][L];
-    alignas (16) float intoL[maxRunSamples][L], intoR[maxRunSamples][L];
-    l.readEchoes (echoL, dLeft, length, count);
-    r.readEchoes (echoR, dRight, length, count);
-    for (int n = 0; n < count; ++n)
-    {
-        const F4 m = silentInput ? f4 (0.0f) : lanes::load (block.work[n]);
-        const F4 el = lanes::load (echoL[n]), er = lanes::load (echoR[n]);
-        lanes::store (intoL[n], l.input (m, fbL, el));
-        lanes::store (intoR[n], r.input (m, fbR, er));
-        left[n] = sumVoices (el * wet + m);
-        right[n] = sumVoices (er * wet + m);
-    }
-    l.writeInputs (intoL, length, count);
-    r.writeInputs (intoR, length, count);
-    l.store (v, true);
-    r.store (v, false);
+    l.readEchoes (run.echoLeft, dLeft, length, count);
+    r.readEchoes (run.echoRight, dRight, length, count);
+    kernel.stepDelays (run, block, silentInput, left, right, count);
+    l.writeInputs (run.intoLeft, length, count);
+    r.writeInputs (run.intoRight, length, count);
+    l.store (v, true, run.left);
+    r.store (v, false, run.right);
+}
+
+void stepDelaysSse2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept
+{
+    stepDelaysLanes (run, block, silentInput, left, right, count);
 }
 } // namespace voicelanes
 #endif

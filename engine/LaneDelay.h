@@ -14,8 +14,30 @@ namespace voicelanes
     on a sample the run itself writes (in-range settings give at least 180 samples at 48 kHz). */
 bool delaysRunInLanes (DrumVoice* const* v, int count) noexcept;
 
+struct Kernel;
+
 /** StereoDelay::process of four voices on block.work (or on silence when silentInput), each
-    side flushed below tiny and summed in voice order into left/right, as the bank adds them. */
-void processDelays (DrumVoice* const* v, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
+    side flushed below tiny and summed in voice order into left/right, as the bank adds them.
+    The filters step in the kernel given. */
+void processDelays (const Kernel& kernel, DrumVoice* const* v, const Block& block, bool silentInput, float* left,
+                    float* right, int count) noexcept;
+
+/** One side's damping filter of the four delays: voice 1's coefficients, each voice's memory
+    (x1, x2, y1, y2 by lane). */
+struct DelayFilter
+{
+    const Biquad* coefficients;
+    alignas (16) double state[4][L];
+};
+
+/** What the sample-by-sample part of a run of the four delays reads and writes: the echoes read
+    from the lines before it, the filtered inputs the lines take after it. */
+struct DelayRun
+{
+    DelayFilter left, right;
+    float feedbackLeft, feedbackRight, wet;
+    alignas (16) float echoLeft[maxRunSamples][L], echoRight[maxRunSamples][L];
+    alignas (16) float intoLeft[maxRunSamples][L], intoRight[maxRunSamples][L];
+};
 } // namespace voicelanes
 #endif

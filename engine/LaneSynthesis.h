@@ -3,6 +3,8 @@
 // effects (sweep, LFO, pitch, envelopes, noise, the mode's oscillators, the click, the tone
 // filters and the output low-pass), for four voices at once, into a work block. The settings
 // come from voice 1 (every parameter reaches all four alike); the sounding state from each voice.
+// The per-sample work is the kernel (LaneSynthesisKernel.h), built for SSE2 and for AVX2; what
+// is here runs before it in the baseline build and hands it plain numbers.
 
 #include "engine/LaneBlocks.h"
 
@@ -23,11 +25,23 @@ struct Shared
     double toneRate, smootherRate, toneDamping;
 };
 
+/** Per-lane values that stay constant over a run: the held value, the velocity gain, the fixed
+    part of the pitch, the filter opening at either LFO extreme, and each oscillator's limits. */
+struct BlockConstants
+{
+    alignas (16) float held[L], gain[L];
+    alignas (16) double pitchFixed[L], pitchHeld[L];
+    alignas (16) float openingLow[L], openingHigh[L];
+    float belowA[HarmonicOscillator::numHarmonics + 1], belowB[HarmonicOscillator::numHarmonics + 1];
+};
+
 struct Block
 {
     alignas (16) float work[maxRunSamples][L];
     alignas (16) float noise[maxRunSamples][L];
 };
+
+struct Kernel;
 
 /** Draws each voice's noise for a run (one draw per voice and sample) into the block. */
 void prepareNoise (DrumVoice* const* v, int active, Block& block, int count) noexcept;
@@ -35,8 +49,14 @@ void prepareNoise (DrumVoice* const* v, int active, Block& block, int count) noe
 /** The settings every lane shares, from one voice. */
 Shared sharedSettings (const DrumVoice& d) noexcept;
 
-/** Synthesises count samples (at most maxRunSamples) of four voices into block.work; the state
-    of the first `active` voices is written back. */
+/** The constants of a run, from the four voices. */
+BlockConstants blockConstants (DrumVoice* const* v) noexcept;
+
+/** Synthesises count samples (at most maxRunSamples) of four voices into block.work with the
+    kernel given; the state of the first `active` voices is written back. */
+void synthesiseBlock (const Kernel& kernel, DrumVoice* const* v, int active, Block& block, int count) noexcept;
+
+/** The same with the baseline kernel (gives the same bits). */
 void synthesiseBlock (DrumVoice* const* v, int active, Block& block, int count) noexcept;
 } // namespace voicelanes
 #endif

@@ -2,6 +2,7 @@
 
 #include "engine/LaneDelay.h"
 #include "engine/LaneEffects.h"
+#include "engine/LaneKernel.h"
 #include "engine/LaneSynthesis.h"
 
 #include <algorithm>
@@ -22,6 +23,9 @@ constexpr float tinyOutput = 1.0e-30f;
 
 VoiceBank::VoiceBank()
 {
+#ifdef TARNWICK_VOICE_LANES
+    kernel = &voicelanes::chooseKernel();
+#endif
     for (auto& a : activity)
         a.store (0.0f, std::memory_order_relaxed);
     for (auto& l : lfoLamps)
@@ -144,7 +148,7 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
         DrumVoice* v[L];
         for (int i = 0; i < L; ++i)
             v[i] = &voices[(size_t) (i < active ? i : 0)];
-        synthesiseBlock (v, active, block, count);
+        synthesiseBlock (*kernel, v, active, block, count);
         renderEffectsAndDelays (&block, left, right, count, active, false);
     }
 
@@ -178,7 +182,7 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
         if (silentInput)
             for (int n = 0; n < count; ++n)
                 store (block.work[n], f4 (0.0f));
-        applyEffects (v, active, block, count);
+        kernel->applyEffects (v, active, block, count);
     }
     else
     {
@@ -204,7 +208,7 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
     }
     if (active == L && sounding >= 2 && delaysRunInLanes (v, count))
     {
-        processDelays (v, block, effectsAtRest, left, right, count);
+        processDelays (*kernel, v, block, effectsAtRest, left, right, count);
         return;
     }
 

@@ -12,6 +12,11 @@
 #include <array>
 #include <atomic>
 
+namespace voicelanes
+{
+struct Kernel;
+}
+
 class VoiceBank
 {
 public:
@@ -84,6 +89,7 @@ private:
     void wake() noexcept;
     void renderEffectsAndDelays (void* block, float* left, float* right, int count, int active, bool silentInput) noexcept;
 
+    const voicelanes::Kernel* kernel = nullptr; // the lane synthesis this bank runs, picked when built
     std::array<DrumVoice, numVoices> voices { { DrumVoice (1), DrumVoice (2), DrumVoice (3), DrumVoice (4) } };
     std::array<std::atomic<float>, numVoices> activity {};
     std::array<std::atomic<float>, numVoices> lfoLamps {};

@@ -1,7 +1,11 @@
 // Whole-processor cost as a host sees it: processBlock at host rates, silent and with four voices
 // playing every effect and the delay. Reports the real-time factor (seconds of audio per second of CPU).
+// The busy case runs once with the SSE2 lane kernel (range(2) 1) and then with the kernel the
+// processor picks (range(2) 0), the same where it has no AVX2. SSE2 goes first: run after the
+// AVX2 kernel in the same process it measured up to twice as slow here.
 
 #include "core/PluginProcessor.h"
+#include "engine/LaneKernel.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -35,7 +39,9 @@ void configureBusy (TarnwickAudioProcessor& p)
 void runProcessor (benchmark::State& state, bool busy)
 {
     const double rate = static_cast<double> (state.range (0));
+    voicelanes::preferBaselineKernel (busy && state.range (2) == 1);
     TarnwickAudioProcessor processor;
+    voicelanes::preferBaselineKernel (false);
     if (busy)
     {
         configureBusy (processor);
@@ -119,8 +125,8 @@ BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })-
 BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockIdleAfterHits)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
-    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 } })
-    ->Args ({ 44100, 0 })->Args ({ 96000, 0 })
+    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 }, { 1, 0 } })
+    ->ArgsProduct ({ { 44100, 96000 }, { 0, 4 }, { 1, 0 } })
     ->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
