@@ -1,9 +1,22 @@
 // Idle skipping of the voice bank. Once every rendering voice is exactly silent (amplitude and
-// click envelopes at zero, the sweep settled, a mode whose pitch then stands still), the bank
-// stops synthesising and only counts samples; the echoes and effect tails still run until they
-// are exactly zero too. Before anything can change the sound (a trigger, a parameter, the pitch
-// wheel, a reset, mono/poly), wake() advances phases, LFO, sweep and noise in closed form and
-// gives the tone filters the memory they would have had (ToneSteadyState.h).
+// click envelopes at zero, the sweep settled), the bank stops synthesising and only counts
+// samples; the echoes and effect tails still run until they are exactly zero too. Before anything
+// can change the sound (a trigger, a parameter, the pitch wheel, a reset, mono/poly), wake()
+// brings the voices up to date.
+//
+// Modes A, C, D and F come back exactly: phases, LFO, sweep and noise advance in closed form and
+// the tone filters get the memory they would have had (ToneSteadyState.h). The oscillators'
+// share of it is a closed form in their phases, worked out in the first parked run so the wake
+// only evaluates it; the noise's share is replayed over its last stretch at the wake where the
+// filters forget fast enough, and otherwise carried through the filters on every parked run (a
+// few multiplications per sample instead of the whole synthesis).
+//
+// Modes B and E have no closed form: their carrier follows the modulator's output (and in E its
+// own), so its phase integrates a moving frequency. While they are parked their oscillators and
+// tone filters stand still, as one consistent state; the noise, LFO and sweep run on. A hit after
+// a parked stretch therefore starts from other oscillator phases than a hit that was never
+// parked (the phases run freely from hit to hit, so any phase is one they could have had): the
+// same pitch and spectrum, not the same samples.
 
 #include "engine/LaneSynthesis.h"
 #include "engine/ToneSteadyState.h"
@@ -17,8 +30,14 @@ using namespace voicelanes;
 
 namespace
 {
-/** The noise layer alone (all of mode F's signal) through the tone chain at its floor, from
-    the memory the voices hold; the oscillators' share is added in closed form by the caller. */
+/** The modes whose silent voices come back exactly: their pitch stands still once the
+    amplitude is zero. */
+bool closedForm (int mode) noexcept { return mode == 0 || mode == 2 || mode == 3 || mode == 5; }
+
+float noiseGainOf (const DrumVoice& v) noexcept { return v.mode == 5 ? 1.0f : v.noiseGain; }
+
+/** The noise layer alone (all of mode F's signal) through the tone chain at its floor, sample
+    by sample, from the memory the voices hold. */
 void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chains, const Block& block, int count) noexcept
 {
     D4 toneS1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; });
@@ -34,7 +53,7 @@ void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chai
         a3[i] = c.svf.a3;
         b0[i] = c.smootherB0;
         e[i] = c.smootherE;
-        gain[i] = v[i]->mode == 5 ? 1.0f : v[i]->noiseGain;
+        gain[i] = noiseGainOf (*v[i]);
     }
     const tonefilter::Coefficients<D4> tc { load (a1), load (a2), load (a3) };
     const D4 sb0 = load (b0), se = load (e);
@@ -47,6 +66,32 @@ void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chai
     scatterD (v, active, toneS1, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
     scatterD (v, active, toneS2, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
     scatterD (v, active, y1, [] (DrumVoice& dv) -> double& { return dv.toneSmoother.y1; });
+}
+
+/** The same for a whole run of NoiseRun::length samples through the run's impulse response: no
+    recursion from sample to sample, so the processor overlaps the samples' arithmetic. */
+void runNoise (DrumVoice* const* v, int active, const tonesteady::NoiseRun& run, const Block& block) noexcept
+{
+    alignas (16) float gain[L];
+    for (int i = 0; i < L; ++i)
+        gain[i] = noiseGainOf (*v[i]);
+    const F4 g = load (gain);
+    F4 sum[3] = { f4 (0.0f), f4 (0.0f), f4 (0.0f) };
+    for (int n = 0; n < tonesteady::NoiseRun::length; ++n)
+    {
+        const F4 x = load (block.noise[n]) * g;
+        for (int c = 0; c < 3; ++c)
+            sum[c] = sum[c] + load (run.response[n][c]) * x;
+    }
+    const D4 before[3] = { gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; }),
+                           gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; }),
+                           gatherD (v, [] (DrumVoice& d) -> double& { return d.toneSmoother.y1; }) };
+    D4 after[3];
+    for (int r = 0; r < 3; ++r)
+        after[r] = load (run.carry[r][0]) * before[0] + load (run.carry[r][1]) * before[1] + load (run.carry[r][2]) * before[2] + widen (sum[r]);
+    scatterD (v, active, after[0], [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
+    scatterD (v, active, after[1], [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
+    scatterD (v, active, after[2], [] (DrumVoice& dv) -> double& { return dv.toneSmoother.y1; });
 }
 
 /** The affine map of n noise draws, state -> (m state + c) mod 2^31, by repeated squaring. */
@@ -109,8 +154,6 @@ constexpr long long noiseWindow = 512;
     than the bank's 1e-4. */
 constexpr double noiseLeftOut = 1.0e-3;
 
-double noiseLevel (const DrumVoice& v) noexcept { return v.mode == 5 ? 1.0 : (double) v.noiseGain; }
-
 /** Whether the noise that entered more than noiseWindow samples ago has faded far enough. */
 bool noiseFadesInWindow (const DrumVoice& v) noexcept
 {
@@ -118,7 +161,39 @@ bool noiseFadesInWindow (const DrumVoice& v) noexcept
     if (memory <= noiseWindow)
         return true;
     // The memory falls by e^-16 over `memory` samples.
-    return noiseLevel (v) * std::exp (-16.0 * (double) noiseWindow / (double) (memory - 64)) <= noiseLeftOut;
+    return (double) noiseGainOf (v) * std::exp (-16.0 * (double) noiseWindow / (double) (memory - 64)) <= noiseLeftOut;
+}
+
+/** A silent voice's oscillators at the frequencies the synthesis sets on every silent sample (the
+    same arithmetic), with their weights in the tone filters' input; returns how many (mode F
+    has none: its oscillators stand still). */
+int silentOscillators (DrumVoice& v, HarmonicOscillator** oscillators, double* weights, float& hz) noexcept
+{
+    const float w = v.sweepEnvelope.smoothed;
+    const float u = v.pitchOf (v.sweepUp ? 1.0f - w : -(1.0f - w), 0.0f);
+    hz = DrumVoice::pitchToHz (u);
+    weights[0] = weights[1] = 1.0;
+    switch (v.mode)
+    {
+        case 0:
+            v.oscillatorA.setFrequency (hz);
+            oscillators[0] = &v.oscillatorA;
+            return 1;
+        case 2:
+            v.oscillatorA.setFrequency (hz);
+            v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
+            oscillators[0] = &v.oscillatorA;
+            oscillators[1] = &v.oscillatorB;
+            weights[0] = 0.5;
+            return 2;
+        case 3:
+            v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
+            v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
+            oscillators[0] = &v.oscillatorA;
+            oscillators[1] = &v.oscillatorB;
+            return 2;
+        default: return 0;
+    }
 }
 } // namespace
 
@@ -137,9 +212,8 @@ float VoiceBank::parkedLampStep (int count, int rate) noexcept
 bool VoiceBank::canPark (int active) const noexcept
 {
     const DrumVoice& d = voices[0];
-    // Modes whose pitch stands still once the amplitude is zero (B and E modulate their
-    // carrier with oscillator output, which keeps moving).
-    if (! (d.mode == 0 || d.mode == 2 || d.mode == 3 || d.mode == 5) || d.lfoDepth != 0.0f)
+    // In the closed-form modes the pitch must stand still once the amplitude is zero.
+    if (closedForm (d.mode) && d.lfoDepth != 0.0f)
         return false;
     for (int i = 0; i < active; ++i)
     {
@@ -149,10 +223,74 @@ bool VoiceBank::canPark (int active) const noexcept
             return false;
         if (d.sweepRange != 0.0f && (v.sweepEnvelope.value != 0.0f || v.sweepEnvelope.smoothed != 0.0f))
             return false;
-        if (! noiseFadesInWindow (v))
-            return false;
     }
     return true;
+}
+
+void VoiceBank::prepareParked (int active) noexcept
+{
+    carryNoise = false;
+    if (! closedForm (voices[0].mode))
+        return;
+    for (int i = 0; i < active; ++i)
+        carryNoise = carryNoise || ! noiseFadesInWindow (voices[(size_t) i]);
+
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& v = voices[(size_t) i];
+        ParkedTone& parkedTone = parkedTones[(size_t) i];
+        HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
+        double weights[2];
+        float hz = 0.0f;
+        const int count = silentOscillators (v, oscillators, weights, hz);
+        // The amplitude is zero: the cutoff is its floor alone.
+        const float J = DrumVoice::cutoffOf (0.0f, 0.0f, v.envelopeRange(), hz);
+        parkedTone.chain = tonesteady::chainAt (v.toneFilter, v.toneSmoother.sampleRate, J);
+        noiseRun.build (i, parkedTone.chain);
+
+        // From here the voice's tone filters hold what is not the oscillators' steady state.
+        tonesteady::State rest { v.toneFilter.s1, v.toneFilter.s2, v.toneSmoother.y1 };
+        for (int o = 0; o < 2; ++o)
+        {
+            tonesteady::Series& series = parkedTone.oscillators[o];
+            if (o < count)
+            {
+                series.build (parkedTone.chain, *oscillators[o], weights[o]);
+                rest = rest - series.at (oscillators[o]->phase);
+            }
+            else
+            {
+                series.clear();
+            }
+        }
+        v.toneFilter.s1 = rest.s1;
+        v.toneFilter.s2 = rest.s2;
+        v.toneSmoother.clear();
+        v.toneSmoother.y1 = rest.y1;
+    }
+}
+
+void VoiceBank::runParkedNoise (int active, long long count) noexcept
+{
+    DrumVoice* v[L];
+    tonesteady::Chain chains[L];
+    for (int i = 0; i < L; ++i)
+    {
+        v[i] = &voices[(size_t) (i < active ? i : 0)];
+        chains[i] = parkedTones[(size_t) (i < active ? i : 0)].chain;
+    }
+    Block block;
+    const int head = (int) (count % tonesteady::NoiseRun::length);
+    if (head > 0)
+    {
+        prepareNoise (v, active, block, head);
+        replayNoise (v, active, chains, block, head);
+    }
+    for (long long done = head; done < count; done += tonesteady::NoiseRun::length)
+    {
+        prepareNoise (v, active, block, tonesteady::NoiseRun::length);
+        runNoise (v, active, noiseRun, block);
+    }
 }
 
 void VoiceBank::wake() noexcept
@@ -164,71 +302,54 @@ void VoiceBank::wake() noexcept
     const long long skipped = parkedSamples;
     parkedSamples = 0;
     if (skipped <= 0)
-        return;
+        return; // nothing was skipped, nor prepared
 
-    // The tone filters' memory at the wake is the oscillators' steady state in closed form plus
-    // the noise of the last `window` samples run through them. When the whole silence fits the
-    // window, the memory the voice was parked with fades through the same run (less its own
-    // steady state, which the closed form replaces), so nothing is left out at all.
-    const long long window = std::min (skipped, noiseWindow);
-    tonesteady::Chain chains[L];
-    tonesteady::State atWake[L];
+    const bool closed = closedForm (voices[0].mode);
+    if (closed && ! carryNoise)
+    {
+        // The noise of the last `window` samples, run through the filters now. When the whole
+        // silence fits the window the memory the voice was parked with fades through the same
+        // run, so nothing is left out at all; otherwise that memory is gone with the noise that
+        // entered before the window.
+        const long long window = std::min (skipped, noiseWindow);
+        if (skipped > window)
+            for (int i = 0; i < active; ++i)
+            {
+                DrumVoice& v = voices[(size_t) i];
+                v.toneFilter.s1 = v.toneFilter.s2 = v.toneSmoother.y1 = 0.0;
+                skipNoise (v.noise, skipped - window);
+            }
+        runParkedNoise (active, window);
+    }
+
     for (int i = 0; i < active; ++i)
     {
         DrumVoice& v = voices[(size_t) i];
-        // The frequencies the synthesis sets on every silent sample (the same arithmetic).
-        const float w = v.sweepEnvelope.smoothed;
-        const float u = v.pitchOf (v.sweepUp ? 1.0f - w : -(1.0f - w), 0.0f);
-        const float hz = DrumVoice::pitchToHz (u);
-        HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
-        double weights[2] = { 1.0, 1.0 };
-        switch (v.mode)
+        if (closed)
         {
-            case 0:
-                v.oscillatorA.setFrequency (hz);
-                oscillators[0] = &v.oscillatorA;
-                break;
-            case 2:
-                v.oscillatorA.setFrequency (hz);
-                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
-                oscillators[0] = &v.oscillatorA;
-                oscillators[1] = &v.oscillatorB;
-                weights[0] = 0.5;
-                break;
-            case 3:
-                v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
-                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
-                oscillators[0] = &v.oscillatorA;
-                oscillators[1] = &v.oscillatorB;
-                break;
-            default: break; // mode F: noise alone, the oscillators stand still
-        }
-        // The amplitude is zero: the cutoff is its floor alone.
-        const float J = DrumVoice::cutoffOf (0.0f, 0.0f, v.envelopeRange(), hz);
-        const tonesteady::Chain& chain = chains[i] = tonesteady::chainAt (v.toneFilter, v.toneSmoother.sampleRate, J);
-
-        tonesteady::State parkedSteady;
-        for (int o = 0; o < 2; ++o)
-            if (oscillators[o] != nullptr)
+            // The oscillators' steady state joins the rest of the memory.
+            HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
+            double weights[2];
+            float hz = 0.0f;
+            const int count = silentOscillators (v, oscillators, weights, hz);
+            tonesteady::State steady;
+            for (int o = 0; o < count; ++o)
             {
                 HarmonicOscillator& osc = *oscillators[o];
-                if (skipped <= noiseWindow)
-                    tonesteady::addOscillator (parkedSteady, chain, osc, osc.phase, weights[o]);
                 double last = osc.phase;
                 advancePhase (last, osc.phaseIncrement, skipped - 1);
                 osc.previousOutput = osc.harmonicSum (last); // the slew limit never acts on a steady tone
                 advancePhase (osc.phase, osc.phaseIncrement, skipped);
-                tonesteady::addOscillator (atWake[i], chain, osc, osc.phase, weights[o]);
+                steady = steady + parkedTones[(size_t) i].oscillators[o].at (osc.phase);
             }
-
-        tonesteady::State start;
-        if (skipped <= noiseWindow)
-            start = tonesteady::State { v.toneFilter.s1, v.toneFilter.s2, v.toneSmoother.y1 } - parkedSteady;
-        v.toneFilter.s1 = start.s1;
-        v.toneFilter.s2 = start.s2;
-        v.toneSmoother.clear();
-        v.toneSmoother.y1 = start.y1;
-        skipNoise (v.noise, skipped - window);
+            v.toneFilter.s1 += steady.s1;
+            v.toneFilter.s2 += steady.s2;
+            v.toneSmoother.y1 += steady.y1;
+        }
+        else
+        {
+            skipNoise (v.noise, skipped);
+        }
 
         // The LFO and the sweep envelope over the whole silence, in closed form; the LFO value
         // is the one of the last silent sample, as the synthesis leaves it.
@@ -238,29 +359,17 @@ void VoiceBank::wake() noexcept
         advancePhase (v.lfo.phase, v.lfo.phaseIncrement, skipped);
         decayEnvelope (v.sweepEnvelope, skipped);
     }
-
-    DrumVoice* v[L];
-    for (int i = 0; i < L; ++i)
-        v[i] = &voices[(size_t) (i < active ? i : 0)];
-    Block block;
-    for (long long done = 0; done < window;)
-    {
-        const int chunk = (int) std::min<long long> (maxRenderSamples, window - done);
-        prepareNoise (v, active, block, chunk);
-        replayNoise (v, active, chains, block, chunk);
-        done += chunk;
-    }
-    for (int i = 0; i < active; ++i)
-    {
-        DrumVoice& d = voices[(size_t) i];
-        d.toneFilter.s1 += atWake[i].s1;
-        d.toneFilter.s2 += atWake[i].s2;
-        d.toneSmoother.y1 += atWake[i].y1;
-    }
 }
 
 void VoiceBank::advanceParked (int count, int active) noexcept
 {
+    if (! parkedPrepared)
+    {
+        prepareParked (active);
+        parkedPrepared = true;
+    }
+    if (carryNoise)
+        runParkedNoise (active, count);
     parkedSamples += count;
     // The LFO lamp keeps moving while nothing is synthesised: the LFO sampled once per block
     // through a one-pole of about the lamp's 15 Hz (a display, not the sound).
@@ -278,4 +387,6 @@ void VoiceBank::advanceParked (int count, int active) noexcept
 bool VoiceBank::canPark (int) const noexcept { return false; }
 void VoiceBank::wake() noexcept {}
 void VoiceBank::advanceParked (int, int) noexcept {}
+void VoiceBank::prepareParked (int) noexcept {}
+void VoiceBank::runParkedNoise (int, long long) noexcept {}
 #endif
