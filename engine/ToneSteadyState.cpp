@@ -117,8 +117,8 @@ void Series::build (const Chain& chain, const HarmonicOscillator& oscillator, do
         const Gains g = gainsAt (chain, z);
         const double gain = std::max ({ g.s1.magnitude(), g.s2.magnitude(), g.y1.magnitude() });
         if (gain * std::fabs (amplitude[j]) >= negligible)
-            terms[count++] = { j, g.s1.re * amplitude[j], g.s1.im * amplitude[j], g.s2.re * amplitude[j],
-                               g.s2.im * amplitude[j], g.y1.re * amplitude[j], g.y1.im * amplitude[j] };
+            terms[count++] = { (float) (g.s1.re * amplitude[j]), (float) (g.s1.im * amplitude[j]), (float) (g.s2.re * amplitude[j]),
+                               (float) (g.s2.im * amplitude[j]), (float) (g.y1.re * amplitude[j]), (float) (g.y1.im * amplitude[j]), j };
         if (j * omega > 4.0 * cutoff && gain * largestFrom[j] < negligible)
             break;
     }
@@ -140,9 +140,9 @@ State Series::at (double phase) const noexcept
         const Term& term = terms[t];
         for (; j < term.j; j += 2)
             x = x * x2;
-        s.s1 += term.s1re * x.im + term.s1im * x.re;
-        s.s2 += term.s2re * x.im + term.s2im * x.re;
-        s.y1 += term.y1re * x.im + term.y1im * x.re;
+        s.s1 += (double) term.s1re * x.im + (double) term.s1im * x.re;
+        s.s2 += (double) term.s2re * x.im + (double) term.s2im * x.re;
+        s.y1 += (double) term.y1re * x.im + (double) term.y1im * x.re;
     }
     return s;
 }

@@ -57,10 +57,12 @@ public:
 private:
     // Odd multiples j of the fundamental up to 15 harmonics times 15 terms of the sine's series.
     static constexpr int maxTerms = (HarmonicOscillator::numHarmonics * 15 + 1) / 2;
+    // Float gains: the memory needs no more (its largest sines are near 1, so their rounding
+    // stays near 1e-7), and the wake reads half the memory.
     struct Term
     {
+        float s1re, s1im, s2re, s2im, y1re, y1im; // the memory is Im (gain x e^(i j theta))
         int j;
-        double s1re, s1im, s2re, s2im, y1re, y1im; // the memory is Im (gain x e^(i j theta))
     };
     Term terms[maxTerms] {};
     int count = 0;

@@ -155,6 +155,13 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
                   { FxDistort, 0.3 }, { FxHiPass, 0.5 } },
           true },
         { "mode C in mono", Patch { { Mode, modeValue (2) }, { Decay, 0.0 } }, false },
+        // Where the noise does not fade within the wake's window the bank carries it through
+        // the tone filters while parked.
+        { "mode F at the lowest pitch", Patch { { Mode, modeValue (5) }, { Decay, 0.0 }, { Tune, 0.0 } }, true },
+        { "mode A at the lowest pitch, loud noise, every effect",
+          Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 }, { NoiseMix, 0.7 }, { FxDistort, 0.5 }, { DelayMix, 0.6 } },
+          true },
+        { "mode D, loud noise, click, in mono", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { Tune, 0.3 }, { NoiseMix, 1.0 }, { ClickMode, 1.0 } }, false },
     };
     for (const auto& c : cases)
     {
@@ -194,6 +201,55 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         EXPECT_TRUE (wasIdle) << "the bank never went idle, so nothing was proven";
         EXPECT_LT (worst, 1.0e-4f);
     }
+}
+
+TEST (VoiceBank, WakesLikeARenderThatNeverSkippedHoweverSoonAfterParking)
+{
+    // A wake within the noise window replays the whole silence from the memory the bank parked
+    // with; later ones start from the window. Runs of 1, 5, 8, 9 and 40 blocks straddle it.
+    struct Case
+    {
+        const char* name;
+        Patch patch;
+    };
+    const Case cases[] = {
+        { "mode A at the lowest pitch", Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 } } },
+        { "mode C, click, every effect", Patch { { Mode, modeValue (2) }, { Decay, 0.0 }, { ClickMode, 1.0 }, { FxFold, 0.4 }, { DelayMix, 0.5 } } },
+        { "mode D, loud noise", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { Tune, 0.2 }, { NoiseMix, 0.8 } } },
+        { "mode F at the lowest pitch", Patch { { Mode, modeValue (5) }, { Decay, 0.0 }, { Tune, 0.0 } } },
+    };
+    for (const auto& c : cases)
+        for (int parkedBlocks : { 1, 5, 8, 9, 40 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", woken after " + std::to_string (parkedBlocks) + " parked blocks");
+            VoiceBank fast, reference;
+            setUp (fast, c.patch);
+            setUp (reference, c.patch);
+            std::vector<float> fl (64), fr (64), rl (64), rr (64);
+            float worst = 0.0f;
+            auto block = [&]
+            {
+                fast.render (fl.data(), fr.data(), 64, true);
+                reference.renderReference (rl.data(), rr.data(), 64, true);
+                for (size_t i = 0; i < 64; ++i)
+                    worst = std::max ({ worst, std::fabs (fl[i] - rl[i]), std::fabs (fr[i] - rr[i]) });
+            };
+            for (int v = 0; v < 4; ++v)
+            {
+                fast.trigger (v, 45 + 4 * v, 1.0f);
+                reference.trigger (v, 45 + 4 * v, 1.0f);
+            }
+            for (int n = 0; n < samples (3.0) / 64 && ! fast.isIdle(); ++n)
+                block();
+            ASSERT_TRUE (fast.isIdle()) << "the bank never parked";
+            for (int n = 0; n < parkedBlocks; ++n)
+                block();
+            fast.trigger (1, 57, 0.8f);
+            reference.trigger (1, 57, 0.8f);
+            for (int n = 0; n < samples (0.3) / 64; ++n)
+                block();
+            EXPECT_LT (worst, 1.0e-4f);
+        }
 }
 
 TEST (VoiceBank, MonoFreezesVoicesTwoToFourUntilPolyReturns)
