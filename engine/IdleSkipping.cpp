@@ -1,22 +1,20 @@
 // Idle skipping of the voice bank. Once every rendering voice is exactly silent (amplitude and
-// click envelopes at zero, the sweep settled), the bank stops synthesising and only counts
-// samples; the echoes and effect tails still run until they are exactly zero too. Before anything
-// can change the sound (a trigger, a parameter, the pitch wheel, a reset, mono/poly), wake()
-// brings the voices up to date.
+// click envelopes at zero, the sweep settled, a mode whose pitch then stands still), the bank
+// stops synthesising and only counts samples; the echoes and effect tails still run until they
+// are exactly zero too. Before anything can change the sound (a trigger, a parameter, the pitch
+// wheel, a reset, mono/poly), wake() brings the voices up to date: phases, LFO, sweep and noise
+// advance in closed form and the tone filters get the memory they would have had
+// (ToneSteadyState.h). The oscillators' share of that memory is a closed form in their phases,
+// worked out in the first parked run so the wake only evaluates it; the noise's share is
+// replayed over its last stretch at the wake where the filters forget fast enough, and otherwise
+// carried through the filters on every parked run (a few multiplications per sample instead of
+// the whole synthesis).
 //
-// Modes A, C, D and F come back exactly: phases, LFO, sweep and noise advance in closed form and
-// the tone filters get the memory they would have had (ToneSteadyState.h). The oscillators'
-// share of it is a closed form in their phases, worked out in the first parked run so the wake
-// only evaluates it; the noise's share is replayed over its last stretch at the wake where the
-// filters forget fast enough, and otherwise carried through the filters on every parked run (a
-// few multiplications per sample instead of the whole synthesis).
-//
-// Modes B and E have no closed form: their carrier follows the modulator's output (and in E its
-// own), so its phase integrates a moving frequency. While they are parked their oscillators and
-// tone filters stand still, as one consistent state; the noise, LFO and sweep run on. A hit after
-// a parked stretch therefore starts from other oscillator phases than a hit that was never
-// parked (the phases run freely from hit to hit, so any phase is one they could have had): the
-// same pitch and spectrum, not the same samples.
+// Modes B and E never park. Their carrier follows the modulator's output (and in E its own), so
+// its phase integrates a moving frequency with no closed form, and the oscillators' phases run
+// on freely from hit to hit: a bank that let them stand still while parked would start the next
+// hit from other phases, and a short FM hit is a different sound from another phase (its
+// third-octave levels move by 5 to 10 dB).
 
 #include "engine/LaneSynthesis.h"
 #include "engine/ToneSteadyState.h"
@@ -212,8 +210,7 @@ float VoiceBank::parkedLampStep (int count, int rate) noexcept
 bool VoiceBank::canPark (int active) const noexcept
 {
     const DrumVoice& d = voices[0];
-    // In the closed-form modes the pitch must stand still once the amplitude is zero.
-    if (closedForm (d.mode) && d.lfoDepth != 0.0f)
+    if (! closedForm (d.mode) || d.lfoDepth != 0.0f)
         return false;
     for (int i = 0; i < active; ++i)
     {
@@ -230,8 +227,6 @@ bool VoiceBank::canPark (int active) const noexcept
 void VoiceBank::prepareParked (int active) noexcept
 {
     carryNoise = false;
-    if (! closedForm (voices[0].mode))
-        return;
     for (int i = 0; i < active; ++i)
         carryNoise = carryNoise || ! noiseFadesInWindow (voices[(size_t) i]);
 
@@ -304,8 +299,7 @@ void VoiceBank::wake() noexcept
     if (skipped <= 0)
         return; // nothing was skipped, nor prepared
 
-    const bool closed = closedForm (voices[0].mode);
-    if (closed && ! carryNoise)
+    if (! carryNoise)
     {
         // The noise of the last `window` samples, run through the filters now. When the whole
         // silence fits the window the memory the voice was parked with fades through the same
@@ -325,31 +319,24 @@ void VoiceBank::wake() noexcept
     for (int i = 0; i < active; ++i)
     {
         DrumVoice& v = voices[(size_t) i];
-        if (closed)
+        // The oscillators' steady state joins the rest of the memory.
+        HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
+        double weights[2];
+        float hz = 0.0f;
+        const int count = silentOscillators (v, oscillators, weights, hz);
+        tonesteady::State steady;
+        for (int o = 0; o < count; ++o)
         {
-            // The oscillators' steady state joins the rest of the memory.
-            HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
-            double weights[2];
-            float hz = 0.0f;
-            const int count = silentOscillators (v, oscillators, weights, hz);
-            tonesteady::State steady;
-            for (int o = 0; o < count; ++o)
-            {
-                HarmonicOscillator& osc = *oscillators[o];
-                double last = osc.phase;
-                advancePhase (last, osc.phaseIncrement, skipped - 1);
-                osc.previousOutput = osc.harmonicSum (last); // the slew limit never acts on a steady tone
-                advancePhase (osc.phase, osc.phaseIncrement, skipped);
-                steady = steady + parkedTones[(size_t) i].oscillators[o].at (osc.phase);
-            }
-            v.toneFilter.s1 += steady.s1;
-            v.toneFilter.s2 += steady.s2;
-            v.toneSmoother.y1 += steady.y1;
+            HarmonicOscillator& osc = *oscillators[o];
+            double last = osc.phase;
+            advancePhase (last, osc.phaseIncrement, skipped - 1);
+            osc.previousOutput = osc.harmonicSum (last); // the slew limit never acts on a steady tone
+            advancePhase (osc.phase, osc.phaseIncrement, skipped);
+            steady = steady + parkedTones[(size_t) i].oscillators[o].at (osc.phase);
         }
-        else
-        {
-            skipNoise (v.noise, skipped);
-        }
+        v.toneFilter.s1 += steady.s1;
+        v.toneFilter.s2 += steady.s2;
+        v.toneSmoother.y1 += steady.y1;
 
         // The LFO and the sweep envelope over the whole silence, in closed form; the LFO value
         // is the one of the last silent sample, as the synthesis leaves it.
