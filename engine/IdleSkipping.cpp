@@ -23,6 +23,7 @@
 #ifdef TARNWICK_VOICE_LANES
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 using namespace voicelanes;
 
@@ -66,6 +67,52 @@ void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chai
     scatterD (v, active, y1, [] (DrumVoice& dv) -> double& { return dv.toneSmoother.y1; });
 }
 
+/** prepareNoise for a run whose length is a multiple of 4, the same draws: the sequence is dealt
+    to four generators that each step four draws at once, so no draw waits on the one before. */
+void drawRun (DrumVoice* const* v, int active, Block& block, int count) noexcept
+{
+    auto draw = [&] (NoiseGenerator& g, int lane, bool allLanes) noexcept
+    {
+        NoiseGenerator four[4] { g, g, g, g };
+        const std::uint32_t m = (std::uint32_t) g.multiplier, c = (std::uint32_t) g.increment;
+        for (int j = 0; j < 4; ++j)
+        {
+            // Generator j starts on draw j + 1 and moves on by m^4 s + c (m^3 + m^2 + m + 1).
+            for (int k = j; k < 4; ++k)
+                four[k].next();
+            four[j].multiplier = m * m * m * m;
+            four[j].increment = c * (m * m * m + m * m + m + 1u);
+        }
+        for (int n = 0; n < count; n += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                const float x = n == 0 ? (float) four[j].state * g.scale * 2.0f - 1.0f : four[j].next();
+                if (allLanes)
+                    store (block.noise[n + j], f4 (x));
+                else
+                    block.noise[n + j][lane] = x;
+            }
+        g.state = four[3].state;
+    };
+    bool sameNoise = true;
+    for (int i = 1; i < active; ++i)
+        sameNoise = sameNoise && v[i]->noise.state == v[0]->noise.state;
+    if (sameNoise)
+    {
+        draw (v[0]->noise, 0, true);
+        for (int i = 1; i < active; ++i)
+            v[i]->noise.state = v[0]->noise.state;
+        return;
+    }
+    for (int i = 0; i < L; ++i)
+    {
+        NoiseGenerator g = v[i]->noise;
+        draw (g, i, false);
+        if (i < active)
+            v[i]->noise.state = g.state;
+    }
+}
+
 /** The same for a whole run of NoiseRun::length samples through the run's impulse response: no
     recursion from sample to sample, so the processor overlaps the samples' arithmetic. */
 void runNoise (DrumVoice* const* v, int active, const tonesteady::NoiseRun& run, const Block& block) noexcept
@@ -74,13 +121,18 @@ void runNoise (DrumVoice* const* v, int active, const tonesteady::NoiseRun& run,
     for (int i = 0; i < L; ++i)
         gain[i] = noiseGainOf (*v[i]);
     const F4 g = load (gain);
-    F4 sum[3] = { f4 (0.0f), f4 (0.0f), f4 (0.0f) };
-    for (int n = 0; n < tonesteady::NoiseRun::length; ++n)
+    // Even and odd samples in separate sums, so the additions need not wait on each other.
+    F4 even[3] = { f4 (0.0f), f4 (0.0f), f4 (0.0f) }, odd[3] = { f4 (0.0f), f4 (0.0f), f4 (0.0f) };
+    for (int n = 0; n < tonesteady::NoiseRun::length; n += 2)
     {
-        const F4 x = load (block.noise[n]) * g;
+        const F4 x0 = load (block.noise[n]) * g, x1 = load (block.noise[n + 1]) * g;
         for (int c = 0; c < 3; ++c)
-            sum[c] = sum[c] + load (run.response[n][c]) * x;
+        {
+            even[c] = even[c] + load (run.response[n][c]) * x0;
+            odd[c] = odd[c] + load (run.response[n + 1][c]) * x1;
+        }
     }
+    const F4 sum[3] = { even[0] + odd[0], even[1] + odd[1], even[2] + odd[2] };
     const D4 before[3] = { gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; }),
                            gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; }),
                            gatherD (v, [] (DrumVoice& d) -> double& { return d.toneSmoother.y1; }) };
@@ -283,7 +335,7 @@ void VoiceBank::runParkedNoise (int active, long long count) noexcept
     }
     for (long long done = head; done < count; done += tonesteady::NoiseRun::length)
     {
-        prepareNoise (v, active, block, tonesteady::NoiseRun::length);
+        drawRun (v, active, block, tonesteady::NoiseRun::length);
         runNoise (v, active, noiseRun, block);
     }
 }
@@ -298,6 +350,19 @@ void VoiceBank::wake() noexcept
     parkedSamples = 0;
     if (skipped <= 0)
         return; // nothing was skipped, nor prepared
+
+    // What the wake reads was written when the bank parked, and the cache has usually lost it
+    // since: asking for all of it at once lets the misses overlap instead of queueing.
+    auto fetch = [] (const void* p, int bytes) noexcept
+    {
+        for (int b = 0; b < bytes; b += 64)
+            _mm_prefetch (static_cast<const char*> (p) + b, _MM_HINT_T0);
+    };
+    for (int i = 0; i < active; ++i)
+        for (const auto& series : parkedTones[(size_t) i].oscillators)
+            fetch (series.data(), series.bytes());
+    if (! carryNoise)
+        fetch (&noiseRun, (int) sizeof (noiseRun));
 
     if (! carryNoise)
     {

@@ -54,6 +54,10 @@ public:
     /** No oscillator: the memory is zero at every phase. */
     void clear() noexcept { count = 0; }
 
+    /** Where the gains lie and how many bytes they take, for a caller that fetches them early. */
+    const void* data() const noexcept { return terms; }
+    int bytes() const noexcept { return count * (int) sizeof (Term); }
+
 private:
     // Odd multiples j of the fundamental up to 15 harmonics times 15 terms of the sine's series.
     static constexpr int maxTerms = (HarmonicOscillator::numHarmonics * 15 + 1) / 2;
