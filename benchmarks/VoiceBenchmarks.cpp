@@ -244,11 +244,11 @@ void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
     report (state, engineSamples, 4);
 }
 
-/** Four voices whose last hit is more than 10 s old; withConverters adds the two output
-    converters at 48 kHz, as the processor runs them for a 512-sample host block. */
-void idle (benchmark::State& state, Path path, bool withConverters)
+/** Four voices whose last hit is more than 10 s old (in mode A unless told); withConverters adds
+    the two output converters at 48 kHz, as the processor runs them for a 512-sample host block. */
+void idle (benchmark::State& state, Path path, bool withConverters, int mode = 0)
 {
-    auto bank = makeBank (0, true);
+    auto bank = makeBank (mode, true);
     float l[64], r[64];
     for (int v = 0; v < 4; ++v)
         bank->trigger (v, 60, 1.0f);
@@ -316,7 +316,10 @@ void registerAll()
                                           [=] (benchmark::State& s) { wakeAfterSilence (s, mode, tune, 4); })
                 ->Iterations (12);
     }
-    for (int mode : { 0, 1, 4 })
+    // Mode F's noise does not fade from the tone filters within the wake's window: parked, the
+    // bank carries it through them.
+    benchmark::RegisterBenchmark ("idle10s/poly4/modeF/fast", [=] (benchmark::State& s) { idle (s, fastPath, false, 5); });
+    for (int mode : { 0, 1, 4, 5 })
         benchmark::RegisterBenchmark (("echoTail/mode" + std::string (1, modeNames[mode]) + "/fast").c_str(),
                                       [=] (benchmark::State& s) { echoTail (s, mode); });
     benchmark::RegisterBenchmark ("construction/bank+rate", construction)->Unit (benchmark::kMillisecond);
