@@ -205,8 +205,9 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
 
 TEST (VoiceBank, WakesLikeARenderThatNeverSkippedHoweverSoonAfterParking)
 {
-    // A wake within the noise window replays the whole silence from the memory the bank parked
-    // with; later ones start from the window. Runs of 1, 5, 8, 9 and 40 blocks straddle it.
+    // A wake within the noise window (512 samples) replays the whole silence from the memory the
+    // bank parked with; later ones start from the window. Silences of 64 to 2560 samples straddle
+    // it, in runs of 64 and of 37 samples (which leave part-runs for the sample-by-sample path).
     struct Case
     {
         const char* name;
@@ -219,37 +220,39 @@ TEST (VoiceBank, WakesLikeARenderThatNeverSkippedHoweverSoonAfterParking)
         { "mode F at the lowest pitch", Patch { { Mode, modeValue (5) }, { Decay, 0.0 }, { Tune, 0.0 } } },
     };
     for (const auto& c : cases)
-        for (int parkedBlocks : { 1, 5, 8, 9, 40 })
-        {
-            SCOPED_TRACE (std::string (c.name) + ", woken after " + std::to_string (parkedBlocks) + " parked blocks");
-            VoiceBank fast, reference;
-            setUp (fast, c.patch);
-            setUp (reference, c.patch);
-            std::vector<float> fl (64), fr (64), rl (64), rr (64);
-            float worst = 0.0f;
-            auto block = [&]
+        for (int run : { 64, 37 })
+            for (int silence : { 64, 320, 512, 576, 2560 })
             {
-                fast.render (fl.data(), fr.data(), 64, true);
-                reference.renderReference (rl.data(), rr.data(), 64, true);
-                for (size_t i = 0; i < 64; ++i)
-                    worst = std::max ({ worst, std::fabs (fl[i] - rl[i]), std::fabs (fr[i] - rr[i]) });
-            };
-            for (int v = 0; v < 4; ++v)
-            {
-                fast.trigger (v, 45 + 4 * v, 1.0f);
-                reference.trigger (v, 45 + 4 * v, 1.0f);
+                SCOPED_TRACE (std::string (c.name) + ", runs of " + std::to_string (run) + ", woken after " + std::to_string (silence)
+                              + " parked samples or a little more");
+                VoiceBank fast, reference;
+                setUp (fast, c.patch);
+                setUp (reference, c.patch);
+                std::vector<float> fl (64), fr (64), rl (64), rr (64);
+                float worst = 0.0f;
+                auto block = [&]
+                {
+                    fast.render (fl.data(), fr.data(), run, true);
+                    reference.renderReference (rl.data(), rr.data(), run, true);
+                    for (size_t i = 0; i < (size_t) run; ++i)
+                        worst = std::max ({ worst, std::fabs (fl[i] - rl[i]), std::fabs (fr[i] - rr[i]) });
+                };
+                for (int v = 0; v < 4; ++v)
+                {
+                    fast.trigger (v, 45 + 4 * v, 1.0f);
+                    reference.trigger (v, 45 + 4 * v, 1.0f);
+                }
+                for (int n = 0; n < samples (3.0) / run && ! fast.isIdle(); ++n)
+                    block();
+                ASSERT_TRUE (fast.isIdle()) << "the bank never parked";
+                for (int done = 0; done < silence; done += run)
+                    block();
+                fast.trigger (1, 57, 0.8f);
+                reference.trigger (1, 57, 0.8f);
+                for (int n = 0; n < samples (0.2) / run; ++n)
+                    block();
+                EXPECT_LT (worst, 1.0e-4f);
             }
-            for (int n = 0; n < samples (3.0) / 64 && ! fast.isIdle(); ++n)
-                block();
-            ASSERT_TRUE (fast.isIdle()) << "the bank never parked";
-            for (int n = 0; n < parkedBlocks; ++n)
-                block();
-            fast.trigger (1, 57, 0.8f);
-            reference.trigger (1, 57, 0.8f);
-            for (int n = 0; n < samples (0.3) / 64; ++n)
-                block();
-            EXPECT_LT (worst, 1.0e-4f);
-        }
 }
 
 TEST (VoiceBank, MonoFreezesVoicesTwoToFourUntilPolyReturns)
