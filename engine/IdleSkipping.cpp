@@ -195,23 +195,35 @@ long long toneMemorySamples (const DrumVoice& v) noexcept
     return (long long) (16.0 * (double) v.sampleRate * 3.2 / (pi * J)) + 64;
 }
 
-/** The noise that entered a silent voice's tone filters more than this many samples before it
-    wakes is left out (its oscillators' share is exact at any length of silence). */
-constexpr long long noiseWindow = 512;
+/** The longest stretch of noise the wake replays through the tone filters; where more is
+    needed the parked bank carries the noise through them instead. */
+constexpr long long longestNoiseWindow = 512;
 
-/** What the noise left out may weigh, relative to the noise layer's level before the filters:
-    the filters' narrow band passes a few percent of it, so the memory is then off by far less
+/** What the noise left out of the tone filters' memory (the noise before the window) may weigh,
+    relative to a full-scale noise before the filters: where their memory outlasts the window
+    their band is narrow and passes a few percent of it, so the memory is then off by far less
     than the bank's 1e-4. */
 constexpr double noiseLeftOut = 1.0e-3;
 
-/** Whether the noise that entered more than noiseWindow samples ago has faded far enough. */
-bool noiseFadesInWindow (const DrumVoice& v) noexcept
+/** Below this share of the memory's weight the window is not worth replaying: at the lowest
+    tunes it would catch only a third of a memory some 24000 samples long, and carrying the noise
+    through the filters while parked is exact and spares the wake the replay. */
+constexpr double windowWorthReplaying = 0.5;
+
+/** How many of the last samples of noise the wake replays through a silent voice's tone filters,
+    in whole runs of NoiseRun::length: a memory that fits the longest window whole, else the
+    longest window where it holds most of the memory and the noise before it weighs no more than
+    noiseLeftOut. More than longestNoiseWindow means the parked bank carries the noise instead. */
+long long noiseWindowOf (const DrumVoice& v) noexcept
 {
+    constexpr long long run = tonesteady::NoiseRun::length;
     const long long memory = toneMemorySamples (v);
-    if (memory <= noiseWindow)
-        return true;
-    // The memory falls by e^-16 over `memory` samples.
-    return (double) noiseGainOf (v) * std::exp (-16.0 * (double) noiseWindow / (double) (memory - 64)) <= noiseLeftOut;
+    if (memory <= longestNoiseWindow)
+        return (memory + run - 1) / run * run;
+    // The memory falls by e^-16 over toneMemorySamples (less its margin of 64).
+    const double before = std::exp (-16.0 * (double) longestNoiseWindow / (double) (memory - 64));
+    const bool replay = before <= 1.0 - windowWorthReplaying && noiseGainOf (v) * before <= noiseLeftOut;
+    return replay ? longestNoiseWindow : longestNoiseWindow + run;
 }
 
 /** A silent voice's oscillators at the frequencies the synthesis sets on every silent sample (the
@@ -278,9 +290,10 @@ bool VoiceBank::canPark (int active) const noexcept
 
 void VoiceBank::prepareParked (int active) noexcept
 {
-    carryNoise = false;
+    noiseWindow = 0;
     for (int i = 0; i < active; ++i)
-        carryNoise = carryNoise || ! noiseFadesInWindow (voices[(size_t) i]);
+        noiseWindow = std::max (noiseWindow, noiseWindowOf (voices[(size_t) i]));
+    carryNoise = noiseWindow > longestNoiseWindow;
 
     for (int i = 0; i < active; ++i)
     {

@@ -102,6 +102,7 @@ private:
     };
     std::array<ParkedTone, numVoices> parkedTones {};
     tonesteady::NoiseRun noiseRun;
+    long long noiseWindow = 0;
     bool parkedPrepared = false;
     bool carryNoise = false;
 };

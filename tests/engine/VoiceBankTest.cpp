@@ -137,8 +137,8 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         { "mode A at the lowest pitch", Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 } }, true },
         { "mode C, click", Patch { { Mode, modeValue (2) }, { Decay, 0.0 }, { ClickMode, 1.0 } }, true },
         { "mode D with a sweep", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { SweepRange, 0.6 }, { SweepSpeed, 0.0 } }, true },
-        // Mode F is noise alone, which has no closed form: it parks only where its tone filters
-        // forget fast (a high tune), so the wake never has to replay a long stretch of it.
+        // Mode F is noise alone, which has no closed form: at a high tune its tone filters forget
+        // fast enough for the wake to replay the noise they remember.
         { "mode F high, LFO to decay and filter",
           Patch { { Mode, modeValue (5) }, { Decay, 0.1 }, { MatrixLfoDecay, 0.5 }, { MatrixLfoFilter, 0.5 }, { LfoSpeed, 0.7 }, { Tune, 0.9 } },
           true },
