@@ -4,8 +4,8 @@
 // one and two voices sounding in poly, one voice in mono, four voices with every effect and the
 // delay through the output converters (every mode at a host rate of 48 kHz, modes A and E also at
 // 44.1 and 96 kHz), a bank left idle for 10 s (alone and with the converters), the first block
-// after 3 s of silence in every mode at the lowest tune, and the construction of a bank with its
-// memory.
+// after 3 s of silence in every mode at the lowest tune (and with one voice, and at higher tunes),
+// the echo tail of silent voices, and the construction of a bank with its memory.
 //
 //   tarnwick_benchmarks --benchmark_counters_tabular=true
 //
@@ -114,27 +114,32 @@ void voices (benchmark::State& state, Path path, int mode, bool poly, int soundi
     report (state, (double) state.iterations() * 64, poly ? sounding : 1);
 }
 
-/** The first 64-sample block after 3 s of silence (a hit on every voice, its 70 ms decay and
-    190 ms sweep, then 3 s), at the lowest tune, with every effect and the delay; beside it the median of the busy
-    blocks of the same hit, so the two read as a ratio. */
-void wakeAfterSilence (benchmark::State& state, int mode)
+/** The first 64-sample block after 3 s of silence (a hit on `hits` voices, its 70 ms decay and
+    190 ms sweep, then 3 s), with every effect and the delay; beside it the median of the busy
+    blocks of the same hit, so the two read as a ratio, and the dearest block of the silence
+    (where the bank parks and works out what the wake will need). */
+void wakeAfterSilence (benchmark::State& state, int mode, double tune, int hits)
 {
-    auto bank = makeBank (mode, true, 0.0, 0.0);
+    auto bank = makeBank (mode, true, tune, 0.0);
     float l[64], r[64];
     using clock = std::chrono::steady_clock;
     std::vector<double> busy, wake;
+    double quiet = 0.0;
     int parked = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        for (int v = 0; v < 4; ++v)
+        for (int v = 0; v < hits; ++v)
             bank->trigger (v, 48, 1.0f);
         for (int n = 0; n < (int) (3.7 * rate) / 64; ++n)
         {
             const auto t0 = clock::now();
             bank->render (l, r, 64, true);
+            const double us = std::chrono::duration<double, std::micro> (clock::now() - t0).count();
             if (n < 200)
-                busy.push_back (std::chrono::duration<double, std::micro> (clock::now() - t0).count());
+                busy.push_back (us);
+            else
+                quiet = std::max (quiet, us);
         }
         parked += bank->isIdle() ? 1 : 0;
         state.ResumeTiming();
@@ -146,8 +151,30 @@ void wakeAfterSilence (benchmark::State& state, int mode)
     }
     std::nth_element (busy.begin(), busy.begin() + (long) busy.size() / 2, busy.end());
     state.counters["worst_wake_us"] = *std::max_element (wake.begin(), wake.end());
+    std::nth_element (wake.begin(), wake.begin() + (long) wake.size() / 2, wake.end());
+    state.counters["median_wake_us"] = wake[wake.size() / 2];
     state.counters["median_busy_us"] = busy[busy.size() / 2];
+    state.counters["worst_quiet_us"] = quiet;
     state.counters["parked"] = parked / (double) state.iterations();
+}
+
+/** The echoes of a hit after the voices have fallen silent (every effect, the delay's feedback
+    0.7): what a long tail costs once the synthesis is skipped. */
+void echoTail (benchmark::State& state, int mode)
+{
+    auto bank = makeBank (mode, true, 0.5, 0.0);
+    float l[64], r[64];
+    for (int v = 0; v < 4; ++v)
+        bank->trigger (v, 48 + 5 * v, 1.0f);
+    for (int i = 0; i < 2 * rate / 64; ++i)
+        bank->render (l, r, 64, true);
+    for (auto _ : state)
+    {
+        bank->render (l, r, 64, true);
+        benchmark::DoNotOptimize (l[0]);
+    }
+    report (state, (double) state.iterations() * 64, 4);
+    state.counters["parked"] = bank->isIdle() ? 1.0 : 0.0;
 }
 
 /** A bank built and set to the engine rate, as the processor does it, and what it holds. */
@@ -222,11 +249,11 @@ void hostBlocks (benchmark::State& state, Path path, int mode, double hostRate)
     report (state, engineSamples, 4);
 }
 
-/** Four voices whose last hit is more than 10 s old; withConverters adds the two output
-    converters at 48 kHz, as the processor runs them for a 512-sample host block. */
-void idle (benchmark::State& state, Path path, bool withConverters)
+/** Four voices whose last hit is more than 10 s old (in mode A unless told); withConverters adds
+    the two output converters at 48 kHz, as the processor runs them for a 512-sample host block. */
+void idle (benchmark::State& state, Path path, bool withConverters, int mode = 0)
 {
-    auto bank = makeBank (0, true, 0.5, 0.5, path);
+    auto bank = makeBank (mode, true, 0.5, 0.5, path);
     float l[64], r[64];
     for (int v = 0; v < 4; ++v)
         bank->trigger (v, 60, 1.0f);
@@ -288,8 +315,26 @@ void registerAll()
     }
     for (int mode = 0; mode < 6; ++mode)
         benchmark::RegisterBenchmark (("wakeAfter3sSilence/tune0/mode" + std::string (1, modeNames[mode]) + "/fast").c_str(),
-                                      [=] (benchmark::State& s) { wakeAfterSilence (s, mode); })
+                                      [=] (benchmark::State& s) { wakeAfterSilence (s, mode, 0.0, 4); })
             ->Iterations (12);
+    // One voice hit, and higher tunes (fewer harmonics, filters that forget sooner).
+    for (int mode : { 0, 2, 4, 5 })
+    {
+        const std::string m = std::string (1, modeNames[mode]);
+        benchmark::RegisterBenchmark (("wakeAfter3sSilence/tune0/1voice/mode" + m + "/fast").c_str(),
+                                      [=] (benchmark::State& s) { wakeAfterSilence (s, mode, 0.0, 1); })
+            ->Iterations (12);
+        for (double tune : { 0.5, 1.0 })
+            benchmark::RegisterBenchmark (("wakeAfter3sSilence/tune" + std::string (tune == 1.0 ? "1" : "0.5") + "/mode" + m + "/fast").c_str(),
+                                          [=] (benchmark::State& s) { wakeAfterSilence (s, mode, tune, 4); })
+                ->Iterations (12);
+    }
+    // Mode F's noise does not fade from the tone filters within the wake's window: parked, the
+    // bank carries it through them.
+    benchmark::RegisterBenchmark ("idle10s/poly4/modeF/fast", [=] (benchmark::State& s) { idle (s, fastPath, false, 5); });
+    for (int mode : { 0, 1, 4, 5 })
+        benchmark::RegisterBenchmark (("echoTail/mode" + std::string (1, modeNames[mode]) + "/fast").c_str(),
+                                      [=] (benchmark::State& s) { echoTail (s, mode); });
     benchmark::RegisterBenchmark ("construction/bank+rate", construction)->Unit (benchmark::kMillisecond);
 }
 

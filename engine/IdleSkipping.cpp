@@ -2,8 +2,19 @@
 // click envelopes at zero, the sweep settled, a mode whose pitch then stands still), the bank
 // stops synthesising and only counts samples; the echoes and effect tails still run until they
 // are exactly zero too. Before anything can change the sound (a trigger, a parameter, the pitch
-// wheel, a reset, mono/poly), wake() advances phases, LFO, sweep and noise in closed form and
-// gives the tone filters the memory they would have had (ToneSteadyState.h).
+// wheel, a reset, mono/poly), wake() brings the voices up to date: phases, LFO, sweep and noise
+// advance in closed form and the tone filters get the memory they would have had
+// (ToneSteadyState.h). The oscillators' share of that memory is a closed form in their phases,
+// worked out in the first parked run so the wake only evaluates it; the noise's share is
+// replayed over its last stretch at the wake where the filters forget fast enough, and otherwise
+// carried through the filters on every parked run (a few multiplications per sample instead of
+// the whole synthesis).
+//
+// Modes B and E never park. Their carrier follows the modulator's output (and in E its own), so
+// its phase integrates a moving frequency with no closed form, and the oscillators' phases run
+// on freely from hit to hit: a bank that let them stand still while parked would start the next
+// hit from other phases, and a short FM hit is a different sound from another phase (its
+// third-octave levels move by 5 to 10 dB).
 
 #include "engine/LaneSynthesis.h"
 #include "engine/ToneSteadyState.h"
@@ -12,13 +23,20 @@
 #ifdef TARNWICK_VOICE_LANES
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 using namespace voicelanes;
 
 namespace
 {
-/** The noise layer alone (all of mode F's signal) through the tone chain at its floor, from
-    the memory the voices hold; the oscillators' share is added in closed form by the caller. */
+/** The modes whose silent voices come back exactly: their pitch stands still once the
+    amplitude is zero. */
+bool closedForm (int mode) noexcept { return mode == 0 || mode == 2 || mode == 3 || mode == 5; }
+
+float noiseGainOf (const DrumVoice& v) noexcept { return v.mode == 5 ? 1.0f : v.noiseGain; }
+
+/** The noise layer alone (all of mode F's signal) through the tone chain at its floor, sample
+    by sample, from the memory the voices hold. */
 void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chains, const Block& block, int count) noexcept
 {
     D4 toneS1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; });
@@ -34,7 +52,7 @@ void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chai
         a3[i] = c.svf.a3;
         b0[i] = c.smootherB0;
         e[i] = c.smootherE;
-        gain[i] = v[i]->mode == 5 ? 1.0f : v[i]->noiseGain;
+        gain[i] = noiseGainOf (*v[i]);
     }
     const tonefilter::Coefficients<D4> tc { load (a1), load (a2), load (a3) };
     const D4 sb0 = load (b0), se = load (e);
@@ -47,6 +65,83 @@ void replayNoise (DrumVoice* const* v, int active, const tonesteady::Chain* chai
     scatterD (v, active, toneS1, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
     scatterD (v, active, toneS2, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
     scatterD (v, active, y1, [] (DrumVoice& dv) -> double& { return dv.toneSmoother.y1; });
+}
+
+/** prepareNoise for a run whose length is a multiple of 4, the same draws: the sequence is dealt
+    to four generators that each step four draws at once, so no draw waits on the one before. */
+void drawRun (DrumVoice* const* v, int active, Block& block, int count) noexcept
+{
+    auto draw = [&] (NoiseGenerator& g, int lane, bool allLanes) noexcept
+    {
+        NoiseGenerator four[4] { g, g, g, g };
+        const std::uint32_t m = (std::uint32_t) g.multiplier, c = (std::uint32_t) g.increment;
+        for (int j = 0; j < 4; ++j)
+        {
+            // Generator j starts on draw j + 1 and moves on by m^4 s + c (m^3 + m^2 + m + 1).
+            for (int k = j; k < 4; ++k)
+                four[k].next();
+            four[j].multiplier = m * m * m * m;
+            four[j].increment = c * (m * m * m + m * m + m + 1u);
+        }
+        for (int n = 0; n < count; n += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                const float x = n == 0 ? (float) four[j].state * g.scale * 2.0f - 1.0f : four[j].next();
+                if (allLanes)
+                    store (block.noise[n + j], f4 (x));
+                else
+                    block.noise[n + j][lane] = x;
+            }
+        g.state = four[3].state;
+    };
+    bool sameNoise = true;
+    for (int i = 1; i < active; ++i)
+        sameNoise = sameNoise && v[i]->noise.state == v[0]->noise.state;
+    if (sameNoise)
+    {
+        draw (v[0]->noise, 0, true);
+        for (int i = 1; i < active; ++i)
+            v[i]->noise.state = v[0]->noise.state;
+        return;
+    }
+    for (int i = 0; i < L; ++i)
+    {
+        NoiseGenerator g = v[i]->noise;
+        draw (g, i, false);
+        if (i < active)
+            v[i]->noise.state = g.state;
+    }
+}
+
+/** The same for a whole run of NoiseRun::length samples through the run's impulse response: no
+    recursion from sample to sample, so the processor overlaps the samples' arithmetic. */
+void runNoise (DrumVoice* const* v, int active, const tonesteady::NoiseRun& run, const Block& block) noexcept
+{
+    alignas (16) float gain[L];
+    for (int i = 0; i < L; ++i)
+        gain[i] = noiseGainOf (*v[i]);
+    const F4 g = load (gain);
+    // Even and odd samples in separate sums, so the additions need not wait on each other.
+    F4 even[3] = { f4 (0.0f), f4 (0.0f), f4 (0.0f) }, odd[3] = { f4 (0.0f), f4 (0.0f), f4 (0.0f) };
+    for (int n = 0; n < tonesteady::NoiseRun::length; n += 2)
+    {
+        const F4 x0 = load (block.noise[n]) * g, x1 = load (block.noise[n + 1]) * g;
+        for (int c = 0; c < 3; ++c)
+        {
+            even[c] = even[c] + load (run.response[n][c]) * x0;
+            odd[c] = odd[c] + load (run.response[n + 1][c]) * x1;
+        }
+    }
+    const F4 sum[3] = { even[0] + odd[0], even[1] + odd[1], even[2] + odd[2] };
+    const D4 before[3] = { gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; }),
+                           gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; }),
+                           gatherD (v, [] (DrumVoice& d) -> double& { return d.toneSmoother.y1; }) };
+    D4 after[3];
+    for (int r = 0; r < 3; ++r)
+        after[r] = load (run.carry[r][0]) * before[0] + load (run.carry[r][1]) * before[1] + load (run.carry[r][2]) * before[2] + widen (sum[r]);
+    scatterD (v, active, after[0], [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
+    scatterD (v, active, after[1], [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
+    scatterD (v, active, after[2], [] (DrumVoice& dv) -> double& { return dv.toneSmoother.y1; });
 }
 
 /** The affine map of n noise draws, state -> (m state + c) mod 2^31, by repeated squaring. */
@@ -100,25 +195,67 @@ long long toneMemorySamples (const DrumVoice& v) noexcept
     return (long long) (16.0 * (double) v.sampleRate * 3.2 / (pi * J)) + 64;
 }
 
-/** The noise that entered a silent voice's tone filters more than this many samples before it
-    wakes is left out (its oscillators' share is exact at any length of silence). */
-constexpr long long noiseWindow = 512;
+/** The longest stretch of noise the wake replays through the tone filters; where more is
+    needed the parked bank carries the noise through them instead. */
+constexpr long long longestNoiseWindow = 512;
 
-/** What the noise left out may weigh, relative to the noise layer's level before the filters:
-    the filters' narrow band passes a few percent of it, so the memory is then off by far less
+/** What the noise left out of the tone filters' memory (the noise before the window) may weigh,
+    relative to a full-scale noise before the filters: where their memory outlasts the window
+    their band is narrow and passes a few percent of it, so the memory is then off by far less
     than the bank's 1e-4. */
 constexpr double noiseLeftOut = 1.0e-3;
 
-double noiseLevel (const DrumVoice& v) noexcept { return v.mode == 5 ? 1.0 : (double) v.noiseGain; }
+/** Below this share of the memory's weight the window is not worth replaying: at the lowest
+    tunes it would catch only a third of a memory some 24000 samples long, and carrying the noise
+    through the filters while parked is exact and spares the wake the replay. */
+constexpr double windowWorthReplaying = 0.5;
 
-/** Whether the noise that entered more than noiseWindow samples ago has faded far enough. */
-bool noiseFadesInWindow (const DrumVoice& v) noexcept
+/** How many of the last samples of noise the wake replays through a silent voice's tone filters,
+    in whole runs of NoiseRun::length: a memory that fits the longest window whole, else the
+    longest window where it holds most of the memory and the noise before it weighs no more than
+    noiseLeftOut. More than longestNoiseWindow means the parked bank carries the noise instead. */
+long long noiseWindowOf (const DrumVoice& v) noexcept
 {
+    constexpr long long run = tonesteady::NoiseRun::length;
     const long long memory = toneMemorySamples (v);
-    if (memory <= noiseWindow)
-        return true;
-    // The memory falls by e^-16 over `memory` samples.
-    return noiseLevel (v) * std::exp (-16.0 * (double) noiseWindow / (double) (memory - 64)) <= noiseLeftOut;
+    if (memory <= longestNoiseWindow)
+        return (memory + run - 1) / run * run;
+    // The memory falls by e^-16 over toneMemorySamples (less its margin of 64).
+    const double before = std::exp (-16.0 * (double) longestNoiseWindow / (double) (memory - 64));
+    const bool replay = before <= 1.0 - windowWorthReplaying && noiseGainOf (v) * before <= noiseLeftOut;
+    return replay ? longestNoiseWindow : longestNoiseWindow + run;
+}
+
+/** A silent voice's oscillators at the frequencies the synthesis sets on every silent sample (the
+    same arithmetic), with their weights in the tone filters' input; returns how many (mode F
+    has none: its oscillators stand still). */
+int silentOscillators (DrumVoice& v, HarmonicOscillator** oscillators, double* weights, float& hz) noexcept
+{
+    const float w = v.sweepEnvelope.smoothed;
+    const float u = v.pitchOf (v.sweepUp ? 1.0f - w : -(1.0f - w), 0.0f);
+    hz = DrumVoice::pitchToHz (u);
+    weights[0] = weights[1] = 1.0;
+    switch (v.mode)
+    {
+        case 0:
+            v.oscillatorA.setFrequency (hz);
+            oscillators[0] = &v.oscillatorA;
+            return 1;
+        case 2:
+            v.oscillatorA.setFrequency (hz);
+            v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
+            oscillators[0] = &v.oscillatorA;
+            oscillators[1] = &v.oscillatorB;
+            weights[0] = 0.5;
+            return 2;
+        case 3:
+            v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
+            v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
+            oscillators[0] = &v.oscillatorA;
+            oscillators[1] = &v.oscillatorB;
+            return 2;
+        default: return 0;
+    }
 }
 } // namespace
 
@@ -137,9 +274,7 @@ float VoiceBank::parkedLampStep (int count, int rate) noexcept
 bool VoiceBank::canPark (int active) const noexcept
 {
     const DrumVoice& d = voices[0];
-    // Modes whose pitch stands still once the amplitude is zero (B and E modulate their
-    // carrier with oscillator output, which keeps moving).
-    if (! (d.mode == 0 || d.mode == 2 || d.mode == 3 || d.mode == 5) || d.lfoDepth != 0.0f)
+    if (! closedForm (d.mode) || d.lfoDepth != 0.0f)
         return false;
     for (int i = 0; i < active; ++i)
     {
@@ -149,10 +284,73 @@ bool VoiceBank::canPark (int active) const noexcept
             return false;
         if (d.sweepRange != 0.0f && (v.sweepEnvelope.value != 0.0f || v.sweepEnvelope.smoothed != 0.0f))
             return false;
-        if (! noiseFadesInWindow (v))
-            return false;
     }
     return true;
+}
+
+void VoiceBank::prepareParked (int active) noexcept
+{
+    noiseWindow = 0;
+    for (int i = 0; i < active; ++i)
+        noiseWindow = std::max (noiseWindow, noiseWindowOf (voices[(size_t) i]));
+    carryNoise = noiseWindow > longestNoiseWindow;
+
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& v = voices[(size_t) i];
+        ParkedTone& parkedTone = parkedTones[(size_t) i];
+        HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
+        double weights[2];
+        float hz = 0.0f;
+        const int count = silentOscillators (v, oscillators, weights, hz);
+        // The amplitude is zero: the cutoff is its floor alone.
+        const float J = DrumVoice::cutoffOf (0.0f, 0.0f, v.envelopeRange(), hz);
+        parkedTone.chain = tonesteady::chainAt (v.toneFilter, v.toneSmoother.sampleRate, J);
+        noiseRun.build (i, parkedTone.chain);
+
+        // From here the voice's tone filters hold what is not the oscillators' steady state.
+        tonesteady::State rest { v.toneFilter.s1, v.toneFilter.s2, v.toneSmoother.y1 };
+        for (int o = 0; o < 2; ++o)
+        {
+            tonesteady::Series& series = parkedTone.oscillators[o];
+            if (o < count)
+            {
+                series.build (parkedTone.chain, *oscillators[o], weights[o]);
+                rest = rest - series.at (oscillators[o]->phase);
+            }
+            else
+            {
+                series.clear();
+            }
+        }
+        v.toneFilter.s1 = rest.s1;
+        v.toneFilter.s2 = rest.s2;
+        v.toneSmoother.clear();
+        v.toneSmoother.y1 = rest.y1;
+    }
+}
+
+void VoiceBank::runParkedNoise (int active, long long count) noexcept
+{
+    DrumVoice* v[L];
+    tonesteady::Chain chains[L];
+    for (int i = 0; i < L; ++i)
+    {
+        v[i] = &voices[(size_t) (i < active ? i : 0)];
+        chains[i] = parkedTones[(size_t) (i < active ? i : 0)].chain;
+    }
+    Block block;
+    const int head = (int) (count % tonesteady::NoiseRun::length);
+    if (head > 0)
+    {
+        prepareNoise (v, active, block, head);
+        replayNoise (v, active, chains, block, head);
+    }
+    for (long long done = head; done < count; done += tonesteady::NoiseRun::length)
+    {
+        drawRun (v, active, block, tonesteady::NoiseRun::length);
+        runNoise (v, active, noiseRun, block);
+    }
 }
 
 void VoiceBank::wake() noexcept
@@ -164,71 +362,59 @@ void VoiceBank::wake() noexcept
     const long long skipped = parkedSamples;
     parkedSamples = 0;
     if (skipped <= 0)
-        return;
+        return; // nothing was skipped, nor prepared
 
-    // The tone filters' memory at the wake is the oscillators' steady state in closed form plus
-    // the noise of the last `window` samples run through them. When the whole silence fits the
-    // window, the memory the voice was parked with fades through the same run (less its own
-    // steady state, which the closed form replaces), so nothing is left out at all.
-    const long long window = std::min (skipped, noiseWindow);
-    tonesteady::Chain chains[L];
-    tonesteady::State atWake[L];
+    // What the wake reads was written when the bank parked, and the cache has usually lost it
+    // since: asking for all of it at once lets the misses overlap instead of queueing.
+    auto fetch = [] (const void* p, int bytes) noexcept
+    {
+        for (int b = 0; b < bytes; b += 64)
+            _mm_prefetch (static_cast<const char*> (p) + b, _MM_HINT_T0);
+    };
+    for (int i = 0; i < active; ++i)
+        for (const auto& series : parkedTones[(size_t) i].oscillators)
+            fetch (series.data(), series.bytes());
+    if (! carryNoise)
+        fetch (&noiseRun, (int) sizeof (noiseRun));
+
+    if (! carryNoise)
+    {
+        // The noise of the last `window` samples, run through the filters now. When the whole
+        // silence fits the window the memory the voice was parked with fades through the same
+        // run, so nothing is left out at all; otherwise that memory is gone with the noise that
+        // entered before the window.
+        const long long window = std::min (skipped, noiseWindow);
+        if (skipped > window)
+            for (int i = 0; i < active; ++i)
+            {
+                DrumVoice& v = voices[(size_t) i];
+                v.toneFilter.s1 = v.toneFilter.s2 = v.toneSmoother.y1 = 0.0;
+                skipNoise (v.noise, skipped - window);
+            }
+        runParkedNoise (active, window);
+    }
+
     for (int i = 0; i < active; ++i)
     {
         DrumVoice& v = voices[(size_t) i];
-        // The frequencies the synthesis sets on every silent sample (the same arithmetic).
-        const float w = v.sweepEnvelope.smoothed;
-        const float u = v.pitchOf (v.sweepUp ? 1.0f - w : -(1.0f - w), 0.0f);
-        const float hz = DrumVoice::pitchToHz (u);
+        // The oscillators' steady state joins the rest of the memory.
         HarmonicOscillator* oscillators[2] = { nullptr, nullptr };
-        double weights[2] = { 1.0, 1.0 };
-        switch (v.mode)
+        double weights[2];
+        float hz = 0.0f;
+        const int count = silentOscillators (v, oscillators, weights, hz);
+        tonesteady::State steady;
+        for (int o = 0; o < count; ++o)
         {
-            case 0:
-                v.oscillatorA.setFrequency (hz);
-                oscillators[0] = &v.oscillatorA;
-                break;
-            case 2:
-                v.oscillatorA.setFrequency (hz);
-                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqC));
-                oscillators[0] = &v.oscillatorA;
-                oscillators[1] = &v.oscillatorB;
-                weights[0] = 0.5;
-                break;
-            case 3:
-                v.oscillatorA.setFrequency (DrumVoice::pitchToHz (u + v.egD * 0.0f));
-                v.oscillatorB.setFrequency (DrumVoice::pitchToHz (u + v.freqD + v.egD * 0.0f));
-                oscillators[0] = &v.oscillatorA;
-                oscillators[1] = &v.oscillatorB;
-                break;
-            default: break; // mode F: noise alone, the oscillators stand still
+            HarmonicOscillator& osc = *oscillators[o];
+            double last = osc.phase;
+            advancePhase (last, osc.phaseIncrement, skipped - 1);
+            osc.previousOutput = osc.harmonicSum (last); // the slew limit never acts on a steady tone
+            advancePhase (osc.phase, osc.phaseIncrement, skipped);
+            steady = steady + parkedTones[(size_t) i].oscillators[o].at (osc.phase);
         }
-        // The amplitude is zero: the cutoff is its floor alone.
-        const float J = DrumVoice::cutoffOf (0.0f, 0.0f, v.envelopeRange(), hz);
-        const tonesteady::Chain& chain = chains[i] = tonesteady::chainAt (v.toneFilter, v.toneSmoother.sampleRate, J);
-
-        tonesteady::State parkedSteady;
-        for (int o = 0; o < 2; ++o)
-            if (oscillators[o] != nullptr)
-            {
-                HarmonicOscillator& osc = *oscillators[o];
-                if (skipped <= noiseWindow)
-                    tonesteady::addOscillator (parkedSteady, chain, osc, osc.phase, weights[o]);
-                double last = osc.phase;
-                advancePhase (last, osc.phaseIncrement, skipped - 1);
-                osc.previousOutput = osc.harmonicSum (last); // the slew limit never acts on a steady tone
-                advancePhase (osc.phase, osc.phaseIncrement, skipped);
-                tonesteady::addOscillator (atWake[i], chain, osc, osc.phase, weights[o]);
-            }
-
-        tonesteady::State start;
-        if (skipped <= noiseWindow)
-            start = tonesteady::State { v.toneFilter.s1, v.toneFilter.s2, v.toneSmoother.y1 } - parkedSteady;
-        v.toneFilter.s1 = start.s1;
-        v.toneFilter.s2 = start.s2;
-        v.toneSmoother.clear();
-        v.toneSmoother.y1 = start.y1;
-        skipNoise (v.noise, skipped - window);
+        v.toneFilter.s1 += steady.s1;
+        v.toneFilter.s2 += steady.s2;
+        v.toneSmoother.y1 += steady.y1;
 
         // The LFO and the sweep envelope over the whole silence, in closed form; the LFO value
         // is the one of the last silent sample, as the synthesis leaves it.
@@ -238,29 +424,17 @@ void VoiceBank::wake() noexcept
         advancePhase (v.lfo.phase, v.lfo.phaseIncrement, skipped);
         decayEnvelope (v.sweepEnvelope, skipped);
     }
-
-    DrumVoice* v[L];
-    for (int i = 0; i < L; ++i)
-        v[i] = &voices[(size_t) (i < active ? i : 0)];
-    Block block;
-    for (long long done = 0; done < window;)
-    {
-        const int chunk = (int) std::min<long long> (maxRenderSamples, window - done);
-        prepareNoise (v, active, block, chunk);
-        replayNoise (v, active, chains, block, chunk);
-        done += chunk;
-    }
-    for (int i = 0; i < active; ++i)
-    {
-        DrumVoice& d = voices[(size_t) i];
-        d.toneFilter.s1 += atWake[i].s1;
-        d.toneFilter.s2 += atWake[i].s2;
-        d.toneSmoother.y1 += atWake[i].y1;
-    }
 }
 
 void VoiceBank::advanceParked (int count, int active) noexcept
 {
+    if (! parkedPrepared)
+    {
+        prepareParked (active);
+        parkedPrepared = true;
+    }
+    if (carryNoise)
+        runParkedNoise (active, count);
     parkedSamples += count;
     // The LFO lamp keeps moving while nothing is synthesised: the LFO sampled once per block
     // through a one-pole of about the lamp's 15 Hz (a display, not the sound).
@@ -278,4 +452,6 @@ void VoiceBank::advanceParked (int count, int active) noexcept
 bool VoiceBank::canPark (int) const noexcept { return false; }
 void VoiceBank::wake() noexcept {}
 void VoiceBank::advanceParked (int, int) noexcept {}
+void VoiceBank::prepareParked (int) noexcept {}
+void VoiceBank::runParkedNoise (int, long long) noexcept {}
 #endif

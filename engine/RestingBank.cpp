@@ -11,7 +11,9 @@
 bool VoiceBank::isResting (bool allVoices) const noexcept
 {
     const int active = allVoices ? numVoices : 1;
-    if (! parked || active != parkedVoices)
+    // A parked bank that carries its noise through the tone filters (IdleSkipping.cpp) still
+    // works every run; whether it does is known once its first parked run has prepared it.
+    if (! parked || active != parkedVoices || ! parkedPrepared || carryNoise)
         return false;
     for (int i = 0; i < active; ++i)
     {

@@ -157,6 +157,7 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
         parked = true;
         parkedVoices = active;
         parkedSamples = 0;
+        parkedPrepared = false;
     }
     publishLamps();
 }

@@ -8,6 +8,7 @@
 // voice alone (through voice()) are not seen by the fast path.
 
 #include "engine/DrumVoice.h"
+#include "engine/ToneSteadyState.h"
 
 #include <array>
 #include <atomic>
@@ -86,6 +87,8 @@ private:
     bool canPark (int active) const noexcept;
     float parkedLampStep (int count, int rate) noexcept;
     void advanceParked (int count, int active) noexcept;
+    void prepareParked (int active) noexcept;
+    void runParkedNoise (int active, long long count) noexcept;
     void wake() noexcept;
     void renderEffectsAndDelays (void* block, float* left, float* right, int count, int active, bool silentInput) noexcept;
 
@@ -102,4 +105,18 @@ private:
     long long parkedSamples = 0;
     int lampStepCount = 0;
     float lampStep = 0.0f;
+    // Worked out in the first parked run, so the wake itself stays cheap: each voice's tone chain
+    // at its floor and its oscillators' memory as series in their phases, and the chains'
+    // response to a run of noise. While parked a voice's tone filters hold only what is not the
+    // oscillators' steady state.
+    struct ParkedTone
+    {
+        tonesteady::Chain chain;
+        tonesteady::Series oscillators[2];
+    };
+    std::array<ParkedTone, numVoices> parkedTones {};
+    tonesteady::NoiseRun noiseRun;
+    long long noiseWindow = 0;
+    bool parkedPrepared = false;
+    bool carryNoise = false;
 };

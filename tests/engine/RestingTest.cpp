@@ -78,7 +78,7 @@ TEST (RestingBank, ASkippedStretchLeavesWhatChunkedRenderingLeaves)
           Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { DelayMix, 0.7 }, { DelayFb, 0.3 }, { FxRedux, 0.45 }, { FxFold, 0.3 },
                   { FxDistort, 0.3 }, { FxHiPass, 0.5 }, { FxLow, 0.8 }, { FxHigh, 0.2 } },
           true },
-        { "mode D in mono, reducer", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { FxRedux, 0.7 }, { Tune, 0.2 } }, false },
+        { "mode D in mono, reducer", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { FxRedux, 0.7 }, { Tune, 0.6 } }, false },
         { "mode C, synced echoes", Patch { { Mode, modeValue (2) }, { Decay, 0.1 }, { DelayMix, 0.5 }, { DelaySync, 1.0 }, { FxRedux, 0.2 } },
           true },
     };

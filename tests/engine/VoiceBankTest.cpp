@@ -137,8 +137,8 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         { "mode A at the lowest pitch", Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 } }, true },
         { "mode C, click", Patch { { Mode, modeValue (2) }, { Decay, 0.0 }, { ClickMode, 1.0 } }, true },
         { "mode D with a sweep", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { SweepRange, 0.6 }, { SweepSpeed, 0.0 } }, true },
-        // Mode F is noise alone, which has no closed form: it parks only where its tone filters
-        // forget fast (a high tune), so the wake never has to replay a long stretch of it.
+        // Mode F is noise alone, which has no closed form: at a high tune its tone filters forget
+        // fast enough for the wake to replay the noise they remember.
         { "mode F high, LFO to decay and filter",
           Patch { { Mode, modeValue (5) }, { Decay, 0.1 }, { MatrixLfoDecay, 0.5 }, { MatrixLfoFilter, 0.5 }, { LfoSpeed, 0.7 }, { Tune, 0.9 } },
           true },
@@ -155,6 +155,13 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
                   { FxDistort, 0.3 }, { FxHiPass, 0.5 } },
           true },
         { "mode C in mono", Patch { { Mode, modeValue (2) }, { Decay, 0.0 } }, false },
+        // Where the noise does not fade within the wake's window the bank carries it through
+        // the tone filters while parked.
+        { "mode F at the lowest pitch", Patch { { Mode, modeValue (5) }, { Decay, 0.0 }, { Tune, 0.0 } }, true },
+        { "mode A at the lowest pitch, loud noise, every effect",
+          Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 }, { NoiseMix, 0.7 }, { FxDistort, 0.5 }, { DelayMix, 0.6 } },
+          true },
+        { "mode D, loud noise, click, in mono", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { Tune, 0.3 }, { NoiseMix, 1.0 }, { ClickMode, 1.0 } }, false },
     };
     for (const auto& c : cases)
     {
@@ -194,6 +201,58 @@ TEST (VoiceBank, IdleSkippingMatchesARenderThatNeverSkipped)
         EXPECT_TRUE (wasIdle) << "the bank never went idle, so nothing was proven";
         EXPECT_LT (worst, 1.0e-4f);
     }
+}
+
+TEST (VoiceBank, WakesLikeARenderThatNeverSkippedHoweverSoonAfterParking)
+{
+    // A wake within the noise window (512 samples) replays the whole silence from the memory the
+    // bank parked with; later ones start from the window. Silences of 64 to 2560 samples straddle
+    // it, in runs of 64 and of 37 samples (which leave part-runs for the sample-by-sample path).
+    struct Case
+    {
+        const char* name;
+        Patch patch;
+    };
+    const Case cases[] = {
+        { "mode A at the lowest pitch", Patch { { Mode, modeValue (0) }, { Decay, 0.0 }, { Tune, 0.0 } } },
+        { "mode C, click, every effect", Patch { { Mode, modeValue (2) }, { Decay, 0.0 }, { ClickMode, 1.0 }, { FxFold, 0.4 }, { DelayMix, 0.5 } } },
+        { "mode D, loud noise", Patch { { Mode, modeValue (3) }, { Decay, 0.0 }, { Tune, 0.2 }, { NoiseMix, 0.8 } } },
+        { "mode F at the lowest pitch", Patch { { Mode, modeValue (5) }, { Decay, 0.0 }, { Tune, 0.0 } } },
+    };
+    for (const auto& c : cases)
+        for (int run : { 64, 37 })
+            for (int silence : { 64, 320, 512, 576, 2560 })
+            {
+                SCOPED_TRACE (std::string (c.name) + ", runs of " + std::to_string (run) + ", woken after " + std::to_string (silence)
+                              + " parked samples or a little more");
+                VoiceBank fast, reference;
+                setUp (fast, c.patch);
+                setUp (reference, c.patch);
+                std::vector<float> fl (64), fr (64), rl (64), rr (64);
+                float worst = 0.0f;
+                auto block = [&]
+                {
+                    fast.render (fl.data(), fr.data(), run, true);
+                    reference.renderReference (rl.data(), rr.data(), run, true);
+                    for (size_t i = 0; i < (size_t) run; ++i)
+                        worst = std::max ({ worst, std::fabs (fl[i] - rl[i]), std::fabs (fr[i] - rr[i]) });
+                };
+                for (int v = 0; v < 4; ++v)
+                {
+                    fast.trigger (v, 45 + 4 * v, 1.0f);
+                    reference.trigger (v, 45 + 4 * v, 1.0f);
+                }
+                for (int n = 0; n < samples (3.0) / run && ! fast.isIdle(); ++n)
+                    block();
+                ASSERT_TRUE (fast.isIdle()) << "the bank never parked";
+                for (int done = 0; done < silence; done += run)
+                    block();
+                fast.trigger (1, 57, 0.8f);
+                reference.trigger (1, 57, 0.8f);
+                for (int n = 0; n < samples (0.2) / run; ++n)
+                    block();
+                EXPECT_LT (worst, 1.0e-4f);
+            }
 }
 
 TEST (VoiceBank, MonoFreezesVoicesTwoToFourUntilPolyReturns)
