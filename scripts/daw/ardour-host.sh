@@ -5,7 +5,7 @@
 #   lua        the session tool with scripts/daw/ardour-session.lua
 #   quiet CMD  runs CMD, showing its output only when it fails
 #   export_wav SESSION WAV [LOG]   one ardour7-export at 48 kHz, 32-bit float; its output in LOG
-#              ($work/log by default)
+#              ($work/log by default); status 124 when it does not finish in time
 #   heap_abort the pattern of glibc's heap-check messages, with which ardour7-export 7.3 aborts
 # Where Ardour is missing and cannot be installed, daw_prepare prints a SKIPPED line and exits 0.
 
@@ -56,8 +56,14 @@ daw_prepare() {
 
 quiet() { "$@" > "$work/log" 2>&1 || { cat "$work/log" >&2; return 1; }; }
 
+# In a subshell of its own, so that the shell's notice of an abort goes into the log too. An export
+# takes a few seconds; ardour7-export 7.3 now and then deadlocks as it starts one (its main thread
+# waits for the butler, the butler in its transport work), so it gets export_timeout seconds and
+# then status 124.
+export_timeout=${TARNWICK_DAW_EXPORT_TIMEOUT:-120}
 export_wav() {
-    ardour7-export --samplerate 48000 --bitdepth float --output "$2" "$1" tarnwick > "${3:-$work/log}" 2>&1
+    (timeout -k 10 "$export_timeout" ardour7-export --samplerate 48000 --bitdepth float --output "$2" "$1" tarnwick || exit $?) \
+        > "${3:-$work/log}" 2>&1
 }
 
 heap_abort='double free|corrupted|(free|munmap_chunk|malloc|realloc|malloc_consolidate)\(\)'
