@@ -2,7 +2,7 @@
 -- plug-in, changes and reads back parameters, and measures an exported WAV.
 --
 --   ardour7-lua ardour-session.lua plugins <scratch-session-dir>
---   ardour7-lua ardour-session.lua make <session-dir> <name> <vst3|lv2>
+--   ardour7-lua ardour-session.lua make <session-dir> <name> <vst3|lv2|none> [plug-in name] [latency]
 --   ardour7-lua ardour-session.lua set-parameter <session-dir> <name> <parameter> <value>
 --   ardour7-lua ardour-session.lua get-parameter <session-dir> <name> <parameter>
 --   ardour7-lua ardour-session.lua analyse <export.wav>
@@ -117,10 +117,10 @@ local function patternMidiFile ()
 end
 
 --============================================================================== the session
-local function pluginInfo (format)
+local function pluginInfo (format, pluginName)
     local wanted = format == "vst3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
     for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-        if p.name == "Tarnwick" and p.type == wanted then return p end
+        if p.name == (pluginName or "Tarnwick") and p.type == wanted then return p end
     end
 end
 
@@ -134,12 +134,17 @@ local function listPlugins (scratchDir)
     close_session ()
 end
 
-local function make (dir, name, format)
+-- Another plug-in name (Ardour's own synth, say) or no plug-in at all ("none") makes the same
+-- session for comparison: the soak test's control. A latency (samples) is set as the plug-in's
+-- user latency, which Ardour then compensates as if the plug-in reported it.
+local function make (dir, name, format, pluginName, latency)
     startEngine ()
     if not create_session (dir, name, sampleRate) then fail ("cannot create a session in " .. dir) end
 
-    local info = pluginInfo (format)
-    if not info then fail ("Ardour does not find the " .. format .. " plug-in") end
+    -- Ardour 7.3's Lua crashes on a MIDI track made without an instrument: "none" removes the
+    -- synth it was made with.
+    local info = format == "none" and pluginInfo ("lv2", "ACE Reasonable Synth") or pluginInfo (format, pluginName)
+    if not info then fail ("Ardour does not find the " .. format .. " plug-in " .. (pluginName or "Tarnwick")) end
 
     local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1), ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
                                            true, info, nil, nil, 1, format, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
@@ -154,6 +159,7 @@ local function make (dir, name, format)
         port:disconnect_all ()
         port:connect (master:audio (i):name ())
     end
+    if format == "none" and track:remove_processor (track:nth_plugin (0), nil, true) ~= 0 then fail ("cannot remove the synth") end
 
     -- A range Ardour writes itself; it becomes the session range below.
     local length = Temporal.timepos_t ((totalBars * 16 + 8) * samplesPerSixteenth)
@@ -182,8 +188,14 @@ local function make (dir, name, format)
     if replaced ~= 1 then fail ("unexpected session file: no empty MIDI playlist") end
     state, replaced = state:gsub ('(<Location [^>]-)flags="IsRangeMarker"', '%1flags="IsSessionRange"', 1)
     if replaced ~= 1 then fail ("unexpected session file: no range to make the session range") end
+    if latency then
+        state, replaced = state:gsub ('(<Processor [^>]-)user%-latency="0" use%-user%-latency="0" type="' .. format .. '"',
+                                      '%1user-latency="' .. math.tointeger (latency) .. '" use-user-latency="1" type="' .. format .. '"', 1)
+        if replaced ~= 1 then fail ("unexpected session file: no plug-in to give a latency") end
+    end
     writeFile (dir .. "/" .. name .. ".ardour", state)
-    print ("session " .. dir .. " plays the " .. format .. " plug-in: " .. leadInBars .. " bars of lead-in, " .. #hitPositions () .. " timed hits")
+    local plays = format == "none" and "no plug-in" or ("the " .. format .. " plug-in " .. (pluginName or "Tarnwick"))
+    print ("session " .. dir .. " plays " .. plays .. ": " .. leadInBars .. " bars of lead-in, " .. #hitPositions () .. " timed hits")
 end
 
 --============================================================================== parameters
@@ -298,7 +310,7 @@ end
 --==============================================================================
 local command = arg[1]
 if command == "plugins" then listPlugins (arg[2])
-elseif command == "make" then make (arg[2], arg[3], arg[4])
+elseif command == "make" then make (arg[2], arg[3], arg[4], arg[5], tonumber (arg[6]))
 elseif command == "set-parameter" then setParameter (arg[2], arg[3], arg[4], tonumber (arg[5]))
 elseif command == "get-parameter" then getParameter (arg[2], arg[3], arg[4])
 elseif command == "analyse" then analyse (arg[2])

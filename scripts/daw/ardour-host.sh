@@ -1,0 +1,69 @@
+# Sourced by scripts/test-daw and scripts/test-daw-soak: Ardour 7 headless, set up to play the built
+# VST3 and LV2 in a private HOME. After `daw_prepare`:
+#   $work      a fresh folder, removed on exit unless TARNWICK_KEEP_DAW=1
+#   $HOME      $work/home, with the VST3 installed and scanned and both plug-ins listed by Ardour
+#   lua        the session tool with scripts/daw/ardour-session.lua
+#   quiet CMD  runs CMD, showing its output only when it fails
+#   export_wav SESSION WAV [LOG]   one ardour7-export at 48 kHz, 32-bit float; its output in LOG
+#              ($work/log by default); status 124 when it does not finish in time
+#   heap_abort the pattern of glibc's heap-check messages, with which ardour7-export 7.3 aborts
+# Where Ardour is missing and cannot be installed, daw_prepare prints a SKIPPED line and exits 0.
+
+daw_prepare() {
+    local name=$1
+    build_dir=${TARNWICK_BUILD_DIR:-build}
+    artefacts="$here/$build_dir/Tarnwick_artefacts/Release"
+    [ -d "$artefacts/VST3/Tarnwick.vst3" ] && [ -d "$artefacts/LV2/Tarnwick.lv2" ] \
+        || { echo "$name: build the VST3 and LV2 first (no bundles in $artefacts)" >&2; exit 1; }
+
+    if ! command -v ardour7-lua > /dev/null || ! command -v ardour7-export > /dev/null; then
+        local sudo_cmd=()
+        [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo -n)
+        { "${sudo_cmd[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends ardour; } \
+            > /dev/null 2>&1 || true
+    fi
+    if ! command -v ardour7-lua > /dev/null || ! command -v ardour7-export > /dev/null; then
+        echo "$name: SKIPPED: Ardour 7 (Debian package ardour) is not installed and cannot be installed here"
+        exit 0
+    fi
+
+    work=$(mktemp -d)
+    # TARNWICK_KEEP_DAW=1 keeps the sessions and exports for a look afterwards.
+    if [ "${TARNWICK_KEEP_DAW:-0}" = 1 ]; then echo "$name: working in $work"; else trap 'rm -rf "$work"' EXIT; fi
+    # Ardour and the plug-in keep their settings and caches under HOME: a private one, so the check
+    # neither reads nor changes the user's.
+    export HOME="$work/home"
+    mkdir -p "$HOME/.vst3"
+    # Debian's folder holds Ardour's own LV2 plug-ins (its synth among them).
+    export LV2_PATH="$artefacts/LV2:/usr/lib/lv2"
+    lua=(ardour7-lua "$here/scripts/daw/ardour-session.lua")
+
+    # Ardour finds VST3 plug-ins in its search path (~/.vst3 among them) through the index its own
+    # scanner writes; the headless tools never scan by themselves.
+    # Timestamps kept: Ardour takes the index only when it is newer than the module.
+    cp -a "$artefacts/VST3/Tarnwick.vst3" "$HOME/.vst3/"
+    quiet env LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Tarnwick.vst3"
+    # Ardour's first start in a fresh HOME sets up its plug-in index and does not list the plug-in
+    # yet; from the second on it does.
+    local attempt found=0
+    for attempt in 1 2; do
+        "${lua[@]}" plugins "$work/scratch-$attempt" > "$work/plugins" 2> "$work/log" || true
+        found=$(grep -c ' found$' "$work/plugins" || true)
+        [ "$found" -eq 2 ] && break
+    done
+    [ "$found" -eq 2 ] || { cat "$work/plugins" "$work/log" >&2; echo "$name: Ardour does not list both plug-ins" >&2; exit 1; }
+}
+
+quiet() { "$@" > "$work/log" 2>&1 || { cat "$work/log" >&2; return 1; }; }
+
+# In a subshell of its own, so that the shell's notice of an abort goes into the log too. An export
+# takes a few seconds; ardour7-export 7.3 now and then deadlocks as it starts one (its main thread
+# waits for the butler, the butler in its transport work), so it gets export_timeout seconds and
+# then status 124.
+export_timeout=${TARNWICK_DAW_EXPORT_TIMEOUT:-120}
+export_wav() {
+    (timeout -k 10 "$export_timeout" ardour7-export --samplerate 48000 --bitdepth float --output "$2" "$1" tarnwick || exit $?) \
+        > "${3:-$work/log}" 2>&1
+}
+
+heap_abort='double free|corrupted|(free|munmap_chunk|malloc|realloc|malloc_consolidate)\(\)'
