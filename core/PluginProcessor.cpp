@@ -5,6 +5,8 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -404,6 +406,23 @@ void TarnwickAudioProcessor::renderEngine (int count) noexcept
     }
 }
 
+namespace
+{
+/** False when any of the n samples is a NaN or an infinity (every exponent bit set), in a loop
+    the compiler can widen, since it asks only for bits. */
+bool allFinite (const float* x, int n) noexcept
+{
+    std::uint32_t bad = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bad |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return bad == 0;
+}
+} // namespace
+
 bool TarnwickAudioProcessor::skipWhileResting (int count) noexcept
 {
     // Nothing sounds and nothing is about to: no note held or queued, no fade, no parameter
@@ -447,6 +466,10 @@ void TarnwickAudioProcessor::renderSlice (float* outLeft, float* outRight, int n
     else
     {
         renderEngine (needed);
+        // The converters store what is not a number as silence, so an engine that went wrong would
+        // otherwise only fall silent, for good: the guard looks at what it rendered.
+        if (! (allFinite (renderBufferLeft.get(), stagedSamples) && allFinite (renderBufferRight.get(), stagedSamples)))
+            nonFiniteSeen = true;
         outputLeft.push (renderBufferLeft.get(), stagedSamples);
         outputRight.push (renderBufferRight.get(), stagedSamples);
     }
@@ -509,6 +532,25 @@ void TarnwickAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     for (int ch = 2; ch < channels; ++ch)
         buffer.clear (ch, 0, n);
+
+    for (int ch = 0; ch < juce::jmin (2, channels) && ! nonFiniteSeen; ++ch)
+        nonFiniteSeen = ! allFinite (buffer.getReadPointer (ch), n);
+    if (nonFiniteSeen)
+        recoverFromNonFiniteOutput (buffer);
+}
+
+void TarnwickAudioProcessor::recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Nothing in range should ever get here; if something does, the host hears one silent block
+    // instead of a NaN that can poison its mix bus, and the sound starts afresh. Held notes, the
+    // wheel and the settings stay.
+    nonFiniteSeen = false;
+    buffer.clear();
+    voices.restart();
+    for (auto* converter : { &outputLeft, &outputRight })
+        converter->clear();
+    soundOffFadeRemaining = 0;
+    silencedBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
 void TarnwickAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

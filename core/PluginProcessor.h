@@ -114,6 +114,11 @@ public:
     void announceParameterValues();
 
     double getOversamplingRatio() const noexcept { return oversamplingRatio.load(); }
+
+    /** Blocks the output guard has silenced since construction: a sample that was not a finite
+        number reached the engine's output or the host's, so that block went out as silence and
+        the voices, their effects and echoes and the converters started afresh. Any thread. */
+    int getSilencedBlocks() const noexcept { return silencedBlocks.load (std::memory_order_relaxed); }
     juce::AudioParameterFloat& getParameter (int index) const noexcept { return *parameterObjects[static_cast<size_t> (index)]; }
 
     juce::AudioProcessorValueTreeState parameters;
@@ -132,10 +137,14 @@ private:
     void renderHostSamples (float* left, float* right, int from, int to) noexcept;
     void renderSlice (float* outLeft, float* outRight, int numSamples) noexcept;
     void restartPlaying() noexcept;
+    void recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer) noexcept;
     void timerCallback() override { publishLearntValues(); }
     void requestVoiceReset() noexcept { voiceResetRequested.store (true, std::memory_order_release); }
     void loadDefaultPreset();
     void requestHostValueAnnouncement();
+
+    // Tests reach the voices through it to plant a fault the output guard must catch.
+    friend struct ProcessorFaultInjection;
 
     VoiceBank voices;
     Arpeggiator arpeggiator;
@@ -143,6 +152,8 @@ private:
     std::atomic<double> oversamplingRatio { 1.0 };
     MidiLearnTable midiLearn;
     std::unique_ptr<float[]> renderBufferLeft, renderBufferRight;
+    bool nonFiniteSeen = false;                  // audio thread, within one block
+    std::atomic<int> silencedBlocks { 0 };
 
     juce::CriticalSection presetNameLock;   // never taken on the audio thread
     juce::String presetName { "-----" };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace testing_support;
 using namespace ParameterIndex;
@@ -201,5 +202,40 @@ TEST (Processor, RandomPatchesNeverProduceNonFiniteOrSubnormalOutput)
             notes.push_back ({ k * 6000, juce::MidiMessage::noteOn (1, random.nextInt (128), (juce::uint8) (1 + random.nextInt (127))) });
         const auto r = renderBlocks (processor, 44100.0, 441, 44100 * 2, notes);
         expectCleanSignal (r, "patch " + std::to_string (patch));
+    }
+}
+
+// Plants a fault in the engine the way a numerical accident would leave one: a filter memory
+// that is not a number.
+struct ProcessorFaultInjection
+{
+    static void poisonVoiceOne (TarnwickAudioProcessor& p, float value) { p.voices.voice (0).toneFilter.s1 = value; }
+};
+
+TEST (Processor, AFaultInTheEngineSilencesOneBlockAndTheNextNoteSoundsAgain)
+{
+    // Without the guard the converters stored the poisoned voice's output as silence, for good:
+    // the host heard nothing from then on, and nothing said why.
+    for (float poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (poison);
+        TarnwickAudioProcessor processor;
+        setParameter (processor, ArpActive, 0.0f);
+        setParameter (processor, DelayMix, 0.5f);
+        const int block = 512;
+        const auto before = renderBlocks (processor, 48000.0, block, 4 * block, oneNote());
+        ASSERT_GT (before.maxAbs(), 0.01f);
+        ASSERT_EQ (processor.getSilencedBlocks(), 0);
+
+        ProcessorFaultInjection::poisonVoiceOne (processor, poison);
+        const auto faulty = renderBlocks (processor, 48000.0, block, block);
+        expectCleanSignal (faulty, "the block with the fault");
+        EXPECT_EQ (faulty.maxAbs(), 0.0f) << "the block with the fault goes out as silence";
+        EXPECT_EQ (processor.getSilencedBlocks(), 1);
+
+        const auto after = renderBlocks (processor, 48000.0, block, 8 * block, oneNote (100, 60));
+        expectCleanSignal (after, "after the fault");
+        EXPECT_GT (after.maxAbs(), 0.5f * before.maxAbs()) << "the next note must sound again";
+        EXPECT_EQ (processor.getSilencedBlocks(), 1) << "one fault, one silenced block";
     }
 }
