@@ -18,9 +18,7 @@ bool VoiceBank::isResting (bool allVoices) const noexcept
     for (int i = 0; i < active; ++i)
     {
         const DrumVoice& d = voices[(size_t) i];
-        const VoiceEffects& fx = d.effects;
-        if (! (fx.hiPass.atRest() && fx.lowShelf.atRest() && fx.highShelf.atRest()
-               && (fx.reduxStep >= 1.0f || fx.reduxHold == 0.0f) && d.delay.isSilent()))
+        if (! (d.effects.atRest() && d.delay.isSilent()))
             return false;
     }
     return true;

@@ -173,11 +173,7 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
     // (only the reducer's phase still moves).
     bool effectsAtRest = silentInput;
     for (int i = 0; i < active && effectsAtRest; ++i)
-    {
-        const VoiceEffects& fx = v[i]->effects;
-        effectsAtRest = fx.hiPass.atRest() && fx.lowShelf.atRest() && fx.highShelf.atRest()
-                        && (fx.reduxStep >= 1.0f || fx.reduxHold == 0.0f);
-    }
+        effectsAtRest = v[i]->effects.atRest();
     if (! effectsAtRest)
     {
         if (silentInput)

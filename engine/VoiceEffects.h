@@ -30,6 +30,13 @@ public:
     /** What the voice's reset clears: the filter memories and the reducer's phase. */
     void clear() noexcept;
 
+    /** True while silence in gives exact silence out: every filter memory is zero and the
+        reducer (if on) holds zero, so only the reducer's phase would move. */
+    bool atRest() const noexcept
+    {
+        return hiPass.atRest() && lowShelf.atRest() && highShelf.atRest() && (reduxStep >= 1.0f || reduxHold == 0.0f);
+    }
+
     /** reduxStep as the accumulator adds it: 0 when the reducer is off or the step is not a
         positive number, else the step in units of 2^-32 (one wrap, one new held sample). */
     static uint32_t fixedStep (float reduxStep) noexcept;
