@@ -7,6 +7,7 @@
 #   export_wav SESSION WAV [LOG]   one ardour7-export at 48 kHz, 32-bit float; its output in LOG
 #              ($work/log by default); status 124 when it does not finish in time
 #   heap_abort the pattern of glibc's heap-check messages, with which ardour7-export 7.3 aborts
+#   exporter_fault STATUS LOG   whether a failed export died of Ardour's own heap fault (below)
 # Where Ardour is missing and cannot be installed, daw_prepare prints a SKIPPED line and exits 0.
 
 daw_prepare() {
@@ -37,6 +38,10 @@ daw_prepare() {
     # Debian's folder holds Ardour's own LV2 plug-ins (its synth among them).
     export LV2_PATH="$artefacts/LV2:/usr/lib/lv2"
     lua=(ardour7-lua "$here/scripts/daw/ardour-session.lua")
+    # The exporter runs with scripts/daw/crash-trace.c preloaded, so a crash leaves the dying
+    # thread's stack in its log whatever this machine does with core dumps.
+    cc -O1 -g -shared -fPIC -o "$work/crash-trace.so" "$here/scripts/daw/crash-trace.c" \
+        || { echo "$name: cannot build scripts/daw/crash-trace.c" >&2; exit 1; }
 
     # Ardour finds VST3 plug-ins in its search path (~/.vst3 among them) through the index its own
     # scanner writes; the headless tools never scan by themselves.
@@ -62,8 +67,27 @@ quiet() { "$@" > "$work/log" 2>&1 || { cat "$work/log" >&2; return 1; }; }
 # then status 124.
 export_timeout=${TARNWICK_DAW_EXPORT_TIMEOUT:-120}
 export_wav() {
-    (timeout -k 10 "$export_timeout" ardour7-export --samplerate 48000 --bitdepth float --output "$2" "$1" tarnwick || exit $?) \
+    (timeout -k 10 "$export_timeout" env LD_PRELOAD="$work/crash-trace.so" \
+        ardour7-export --samplerate 48000 --bitdepth float --output "$2" "$1" tarnwick || exit $?) \
         > "${3:-$work/log}" 2>&1
 }
 
 heap_abort='double free|corrupted|(free|munmap_chunk|malloc|realloc|malloc_consolidate)\(\)'
+
+# ardour7-export 7.3 corrupts its own heap now and then (see scripts/test-daw). glibc notices when
+# the export objects are freed and aborts with a heap-check message (status 134), or the free
+# itself reads a broken chunk and the process dies of a segmentation fault (139) in the same place
+# (`~PortExportChannel` as `export_session` returns, the export graph's reset in the freewheel
+# thread). True for either, with the crash trace showing no frame of the plug-in; for a
+# segmentation fault the trace must also show glibc's allocator called from Ardour's export code.
+exporter_fault() {
+    local status=$1 log=$2 trace
+    trace=$(sed -n '/^crash-trace: signal/,/^crash-trace: end/p' "$log")
+    grep -q -E 'Tarnwick\.(so|vst3|lv2)' <<< "$trace" && return 1
+    case "$status" in
+        134) grep -q -E "$heap_abort" "$log" ;;
+        139) grep -q -E 'libc\.so\.6\((__libc_)?(free|cfree|malloc|realloc|calloc)\+' <<< "$trace" \
+                 && grep -q -E 'lib(ardour|audiographer)\.so[^ ]*\([^)]*Export' <<< "$trace" ;;
+        *) return 1 ;;
+    esac
+}
