@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -119,6 +121,58 @@ void BM_ProcessBlockIdleAfterHits (benchmark::State& state)
     reportHostTime (state, rate);
 }
 void BM_ProcessBlockFourVoicesEffectsDelay (benchmark::State& state) { runProcessor (state, true); }
+
+// The first 64-sample host block after 3 s of silence, as a host meets it: four hits at the
+// lowest tune in mode range(0) (every effect and the delay, a short sweep and decay, so that the
+// voices and the echoes fall silent and the engine rests), 3.7 s of blocks, then a note-on at the
+// block start. Beside it the median busy block of the same hits (the first 200 blocks), so the two
+// read as a ratio. The timed part is the wake block alone.
+void BM_ProcessBlockWakeAfterSilence (benchmark::State& state)
+{
+    using namespace ParameterIndex;
+    constexpr double rate = 48000.0;
+    constexpr int hostBlock = 64;
+    TarnwickAudioProcessor processor;
+    for (auto [index, value] : { std::pair { PolyMode, 1.0f }, { ArpActive, 0.0f }, { SweepRange, 0.5f }, { Tune, 0.0f },
+                                 { Decay, 0.0f }, { SweepSpeed, 0.0f }, { FxFold, 0.3f }, { FxDistort, 0.4f },
+                                 { FxRedux, 0.8f }, { FxHiPass, 0.3f }, { FxLow, 0.7f }, { FxHigh, 0.6f },
+                                 { DelayMix, 0.5f }, { DelayFb, 0.7f } })
+        processor.getParameter (index).setValueNotifyingHost (value);
+    processor.getParameter (Mode).setValueNotifyingHost (static_cast<float> (state.range (0)) / 5.0f);
+    processor.prepareToPlay (rate, hostBlock);
+
+    juce::AudioBuffer<float> buffer (2, hostBlock);
+    juce::MidiBuffer hits, wakeNote, none;
+    for (int v = 0; v < 4; ++v)
+        hits.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 127), 0);
+    wakeNote.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 127), 0);
+
+    using clock = std::chrono::steady_clock;
+    std::vector<double> busy, wake;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int n = 0; n < static_cast<int> (3.7 * rate) / hostBlock; ++n)
+        {
+            const auto t0 = clock::now();
+            processor.processBlock (buffer, n == 0 ? hits : none);
+            if (n < 200)
+                busy.push_back (std::chrono::duration<double, std::micro> (clock::now() - t0).count());
+        }
+        state.ResumeTiming();
+        const auto t0 = clock::now();
+        processor.processBlock (buffer, wakeNote);
+        wake.push_back (std::chrono::duration<double, std::micro> (clock::now() - t0).count());
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    std::nth_element (busy.begin(), busy.begin() + static_cast<long> (busy.size()) / 2, busy.end());
+    const double medianBusy = busy[busy.size() / 2];
+    state.counters["worst_wake_us"] = *std::max_element (wake.begin(), wake.end());
+    std::nth_element (wake.begin(), wake.begin() + static_cast<long> (wake.size()) / 2, wake.end());
+    state.counters["median_wake_us"] = wake[wake.size() / 2];
+    state.counters["median_busy_us"] = medianBusy;
+    state.counters["wake_over_busy"] = wake[wake.size() / 2] / medianBusy;
+}
 } // namespace
 
 BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })->Args ({ 44100, 64 })->Unit (benchmark::kMicrosecond);
@@ -128,6 +182,7 @@ BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
     ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 }, { 1, 0 } })
     ->ArgsProduct ({ { 44100, 96000 }, { 0, 4 }, { 1, 0 } })
     ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessBlockWakeAfterSilence)->DenseRange (0, 5)->Iterations (25)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
