@@ -380,7 +380,14 @@ void TarnwickAudioProcessor::renderEngine (int count) noexcept
             startChunk();
         // A chunk that a slice end cuts goes on in the next slice: render calls may split a
         // chunk, but only events and the grid start one.
-        const int length = juce::jmin (count, chunkRemaining);
+        int length = juce::jmin (count, chunkRemaining);
+        // Where the chunk starts ahead would change nothing but the counters (no note queued or
+        // held, no fade, no parameter change or voice reset waiting), one render call runs on
+        // across them: the voice bank sets its lanes up once instead of once per chunk, and
+        // the output is the same. A change that another thread makes meanwhile acts at the last
+        // chunk start crossed.
+        if (count > length && canRunAcrossChunkStarts())
+            length = juce::jmin (count, static_cast<int> (VoiceBank::maxRenderSamples));
         float* left = renderBufferLeft.get() + stagedSamples;
         float* right = renderBufferRight.get() + stagedSamples;
         voices.render (left, right, length, arpeggiator.polyMode);
@@ -399,11 +406,34 @@ void TarnwickAudioProcessor::renderEngine (int count) noexcept
                 voices.restart();
         }
 
-        chunkRemaining -= length;
-        samplesSinceChunkStart += length;
         stagedSamples += length;
         count -= length;
+        moveChunkGrid (length);
     }
+}
+
+bool TarnwickAudioProcessor::canRunAcrossChunkStarts() const noexcept
+{
+    return soundOffFadeRemaining == 0 && arpeggiator.numHeldNotes() == 0
+           && dirtyParameters.load (std::memory_order_relaxed) == 0
+           && ! voiceResetRequested.load (std::memory_order_relaxed);
+}
+
+void TarnwickAudioProcessor::moveChunkGrid (int count) noexcept
+{
+    // The grid ends where chunk-by-chunk rendering leaves it. With no note held, a chunk start
+    // changes nothing but the counters, so only the last one crossed is made.
+    if (count <= chunkRemaining)
+    {
+        chunkRemaining -= count;
+        samplesSinceChunkStart += count;
+        return;
+    }
+    const int afterBoundary = count - chunkRemaining;
+    const int intoLastChunk = afterBoundary - (afterBoundary - 1) / chunkSize * chunkSize;
+    startChunk();
+    chunkRemaining = chunkSize - intoLastChunk;
+    samplesSinceChunkStart = intoLastChunk;
 }
 
 namespace
@@ -433,19 +463,7 @@ bool TarnwickAudioProcessor::skipWhileResting (int count) noexcept
         return false;
 
     voices.skipResting (count, arpeggiator.polyMode);
-    // The chunk grid ends where chunk-by-chunk rendering leaves it. With no note held, a chunk
-    // start changes nothing but the counters, so only the last one is made.
-    if (count <= chunkRemaining)
-    {
-        chunkRemaining -= count;
-        samplesSinceChunkStart += count;
-        return true;
-    }
-    const int afterBoundary = count - chunkRemaining;
-    const int intoLastChunk = afterBoundary - (afterBoundary - 1) / chunkSize * chunkSize;
-    startChunk();
-    chunkRemaining = chunkSize - intoLastChunk;
-    samplesSinceChunkStart = intoLastChunk;
+    moveChunkGrid (count);
     return true;
 }
 

@@ -134,6 +134,8 @@ private:
     void startChunk() noexcept;
     void renderEngine (int count) noexcept;
     bool skipWhileResting (int count) noexcept;
+    bool canRunAcrossChunkStarts() const noexcept;
+    void moveChunkGrid (int count) noexcept;
     void renderHostSamples (float* left, float* right, int from, int to) noexcept;
     void renderSlice (float* outLeft, float* outRight, int numSamples) noexcept;
     void restartPlaying() noexcept;

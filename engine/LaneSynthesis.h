@@ -11,7 +11,11 @@
 #ifdef TARNWICK_VOICE_LANES
 namespace voicelanes
 {
-constexpr int maxRunSamples = 64;
+/** The longest run: a bank render call. */
+constexpr int maxRunSamples = 256;
+/** The synthesis takes a run this many samples at a time through its passes, so that what one
+    pass leaves for the next stays in the first-level cache. */
+constexpr int passSamples = 64;
 
 /** Per-block settings shared by every lane, read from voice 1. */
 struct Shared

@@ -7,6 +7,8 @@
 
 #include "engine/LaneSynthesis.h"
 
+#include <algorithm>
+
 #ifdef TARNWICK_VOICE_LANES
 namespace voicelanes
 {
@@ -15,7 +17,7 @@ inline namespace TARNWICK_LANES_ISA
 namespace
 {
 template <int mode>
-void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& constants, Block& block, int count) noexcept
+void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& constants, Block& block, int total) noexcept
 {
     OscillatorLanes oscA, oscB;
     oscA.load (v, &DrumVoice::oscillatorA, constants.belowA);
@@ -51,157 +53,166 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
     const F4 damping = f4 ((float) sh.toneDamping);
     const F4 envelopeRange = f4 (sh.envelopeRange);
 
-    // Four passes over the run, each with few enough values live to stay in registers: the
-    // control signals (sweep, LFO, pitch, envelopes), the oscillators, the cutoff and its
-    // coefficients, then the three filters, whose recursions are short. None but the last
-    // depends on the filters' memory, so the processor can overlap neighbouring samples' long
-    // arithmetic. Each value is computed with the same operations as in one pass.
-    alignas (16) float signal[maxRunSamples][L], amplitude[maxRunSamples][L],
-        lfoOut[maxRunSamples][L], pitchOut[maxRunSamples][L], hzOut[maxRunSamples][L], clickOut[maxRunSamples][L];
-    alignas (16) double toneA1[maxRunSamples][L], toneA2[maxRunSamples][L],
-        toneA3[maxRunSamples][L], smootherB0[maxRunSamples][L], smootherE[maxRunSamples][L];
-
-    for (int n = 0; n < count; ++n)
+    // The state stays in the lanes from one part of the run to the next: it is gathered from the
+    // voices and written back once per run, however long.
+    for (int start = 0; start < total; start += passSamples)
     {
-        const F4 w = sweep.next();
-        const F4 d = sh.sweepUp ? f4 (1.0f) - w : -(f4 (1.0f) - w);
+        const int count = std::min (passSamples, total - start);
+        const float (*const noiseIn)[L] = block.noise + start;
+        float (*const workOut)[L] = block.work + start;
 
-        const D4 p = lfoPhase;
-        const D4 firstHalf = p < d4 (0.5);
-        F4 lfo;
-        if (sh.lfoTriangle)
-        {
-            const D4 tri = select (firstHalf, d4 (2.0) * p, d4 (2.0) - d4 (2.0) * p);
-            lfo = narrow (d4 (2.0) * tri - d4 (1.0));
-        }
-        else
-        {
-            lfo = select (narrowMask (firstHalf), f4 (-1.0f), f4 (1.0f));
-        }
-        lfoPhase = lfoPhase + d4 (sh.lfoIncrement);
-        lfoPhase = select (lfoPhase >= d4 (1.0), lfoPhase - d4 (1.0), lfoPhase);
-        lfoValue = lfo;
-        store (lfoOut[n], lfo);
+        // Four passes over each part, each with few enough values live to stay in registers: the
+        // control signals (sweep, LFO, pitch, envelopes), the oscillators, the cutoff and its
+        // coefficients, then the three filters, whose recursions are short. None but the last
+        // depends on the filters' memory, so the processor can overlap neighbouring samples' long
+        // arithmetic. Each value is computed with the same operations as in one pass.
+        alignas (16) float signal[passSamples][L], amplitude[passSamples][L],
+            lfoOut[passSamples][L], pitchOut[passSamples][L], hzOut[passSamples][L], clickOut[passSamples][L];
+        alignas (16) double toneA1[passSamples][L], toneA2[passSamples][L],
+            toneA3[passSamples][L], smootherB0[passSamples][L], smootherE[passSamples][L];
 
-        const D4 pitch = DrumVoice::pitchSum (fixed, widen (d), sweepRange, widen (lfo), lfoDepth, heldPitch);
-        F4 u = narrow (pitch);
-        u = min (max (u, f4 (0.0f)), f4 (127.0f)); // NaN gives 0
+        for (int n = 0; n < count; ++n)
+        {
+            const F4 w = sweep.next();
+            const F4 d = sh.sweepUp ? f4 (1.0f) - w : -(f4 (1.0f) - w);
 
-        const F4 e = amp.next();
-        store (clickOut[n], clickEnv.next());
-        store (amplitude[n], e * g);
-        store (pitchOut[n], u);
-        store (hzOut[n], pitchToHz (u));
-    }
-
-    for (int n = 0; n < count; ++n)
-    {
-        const F4 u = load (pitchOut[n]), hz = load (hzOut[n]), a = load (amplitude[n]);
-        const F4 k = load (clickOut[n]);
-        const F4 noise = load (block.noise[n]);
-
-        F4 F;
-        if constexpr (mode == 0)
-        {
-            oscA.setFrequency (hz);
-            F = oscA.nextSampleFloat();
-        }
-        else if constexpr (mode == 1)
-        {
-            oscA.setFrequency (hz);
-            const F4 A = oscA.nextSample();
-            oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * A));
-            // The carrier's output steers nothing, so the float sine serves; the modulator's
-            // steers the carrier's phase and keeps the reference's double sine.
-            F = oscB.nextSampleFloat();
-        }
-        else if constexpr (mode == 2)
-        {
-            oscA.setFrequency (hz);
-            const F4 A = oscA.nextSampleFloat();
-            oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
-            F = f4 (0.5f) * A + oscB.nextSampleFloat();
-        }
-        else if constexpr (mode == 3)
-        {
-            const F4 rise = f4 (sh.egD) * a;
-            oscA.setFrequency (pitchToHz (u + rise));
-            const F4 A = oscA.nextSampleFloat();
-            oscB.setFrequency (pitchToHz (u + f4 (sh.freqD) + rise));
-            F = A + oscB.nextSampleFloat();
-        }
-        else if constexpr (mode == 4)
-        {
-            oscA.setFrequency (hz);
-            const F4 A = oscA.nextSample();
-            oscB.setFrequency (pitchToHz (u + f4 (sh.freqE) + f4 (sh.modE) * A + f4 (sh.feedbackE) * feedbackMemory));
-            F = oscB.nextSample();
-            feedbackMemory = F;
-        }
-        else
-        {
-            F = noise;
-        }
-
-        if constexpr (mode != 5)
-            F = F + noise * f4 (sh.noiseGain);
-        if (sh.click)
-            F = F + min (max (f4 (100.0f) * noise, f4 (-1.0f)), f4 (1.0f)) * k;
-        store (signal[n], F);
-    }
-
-    // The cutoff and its coefficients carry nothing from sample to sample: with AVX2 two samples
-    // go side by side in eight floats (the doubles stay four at a time).
-    auto coefficientsAt = [&] (int n, auto lfo, auto a, auto hz) noexcept
-    {
-        using V = decltype (lfo);
-        V opening;
-        if (perSampleOpening)
-        {
-            const V c = clamp01 (spread<V> (s) * V (sh.shToFilter) + V (sh.width) + lfo * V (sh.lfoToFilter));
-            const V pow10 = eachHalf (V (3.0f) * c, [] (F4 c3) noexcept
+            const D4 p = lfoPhase;
+            const D4 firstHalf = p < d4 (0.5);
+            F4 lfo;
+            if (sh.lfoTriangle)
             {
-                return narrow (lanes::exp2 (widen (c3) * d4 (3.3219280948873622), voicemath::exp2Coefficients, voicemath::exp2Table));
-            });
-            opening = (pow10 - V (1.0f)) / V (999.0f);
+                const D4 tri = select (firstHalf, d4 (2.0) * p, d4 (2.0) - d4 (2.0) * p);
+                lfo = narrow (d4 (2.0) * tri - d4 (1.0));
+            }
+            else
+            {
+                lfo = select (narrowMask (firstHalf), f4 (-1.0f), f4 (1.0f));
+            }
+            lfoPhase = lfoPhase + d4 (sh.lfoIncrement);
+            lfoPhase = select (lfoPhase >= d4 (1.0), lfoPhase - d4 (1.0), lfoPhase);
+            lfoValue = lfo;
+            store (lfoOut[n], lfo);
+
+            const D4 pitch = DrumVoice::pitchSum (fixed, widen (d), sweepRange, widen (lfo), lfoDepth, heldPitch);
+            F4 u = narrow (pitch);
+            u = min (max (u, f4 (0.0f)), f4 (127.0f)); // NaN gives 0
+
+            const F4 e = amp.next();
+            store (clickOut[n], clickEnv.next());
+            store (amplitude[n], e * g);
+            store (pitchOut[n], u);
+            store (hzOut[n], pitchToHz (u));
         }
-        else
+
+        for (int n = 0; n < count; ++n)
         {
-            opening = select (lfo < V (0.0f), spread<V> (openLow), spread<V> (openHigh));
+            const F4 u = load (pitchOut[n]), hz = load (hzOut[n]), a = load (amplitude[n]);
+            const F4 k = load (clickOut[n]);
+            const F4 noise = load (noiseIn[n]);
+
+            F4 F;
+            if constexpr (mode == 0)
+            {
+                oscA.setFrequency (hz);
+                F = oscA.nextSampleFloat();
+            }
+            else if constexpr (mode == 1)
+            {
+                oscA.setFrequency (hz);
+                const F4 A = oscA.nextSample();
+                oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * A));
+                // The carrier's output steers nothing, so the float sine serves; the modulator's
+                // steers the carrier's phase and keeps the reference's double sine.
+                F = oscB.nextSampleFloat();
+            }
+            else if constexpr (mode == 2)
+            {
+                oscA.setFrequency (hz);
+                const F4 A = oscA.nextSampleFloat();
+                oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
+                F = f4 (0.5f) * A + oscB.nextSampleFloat();
+            }
+            else if constexpr (mode == 3)
+            {
+                const F4 rise = f4 (sh.egD) * a;
+                oscA.setFrequency (pitchToHz (u + rise));
+                const F4 A = oscA.nextSampleFloat();
+                oscB.setFrequency (pitchToHz (u + f4 (sh.freqD) + rise));
+                F = A + oscB.nextSampleFloat();
+            }
+            else if constexpr (mode == 4)
+            {
+                oscA.setFrequency (hz);
+                const F4 A = oscA.nextSample();
+                oscB.setFrequency (pitchToHz (u + f4 (sh.freqE) + f4 (sh.modE) * A + f4 (sh.feedbackE) * feedbackMemory));
+                F = oscB.nextSample();
+                feedbackMemory = F;
+            }
+            else
+            {
+                F = noise;
+            }
+
+            if constexpr (mode != 5)
+                F = F + noise * f4 (sh.noiseGain);
+            if (sh.click)
+                F = F + min (max (f4 (100.0f) * noise, f4 (-1.0f)), f4 (1.0f)) * k;
+            store (signal[n], F);
         }
-        const V J = DrumVoice::cutoffOf (opening, a, spread<V> (envelopeRange), hz);
-        const V prewarped = tonePrewarp (J, spread<V> (invToneRate));
-        const V expm1 = smootherExpm1 (J, spread<V> (invSmootherRate));
-        for (int i = 0; i < halvesOf (J); ++i)
+
+        // The cutoff and its coefficients carry nothing from sample to sample: with AVX2 two samples
+        // go side by side in eight floats (the doubles stay four at a time).
+        auto coefficientsAt = [&] (int n, auto lfo, auto a, auto hz) noexcept
         {
-            const auto tc = toneCoefficients (half (prewarped, i), damping);
-            D4 sb0, se;
-            smootherCoefficients (half (expm1, i), sb0, se);
-            store (toneA1[n + i], tc.a1);
-            store (toneA2[n + i], tc.a2);
-            store (toneA3[n + i], tc.a3);
-            store (smootherB0[n + i], sb0);
-            store (smootherE[n + i], se);
-        }
-    };
-    int n = 0;
+            using V = decltype (lfo);
+            V opening;
+            if (perSampleOpening)
+            {
+                const V c = clamp01 (spread<V> (s) * V (sh.shToFilter) + V (sh.width) + lfo * V (sh.lfoToFilter));
+                const V pow10 = eachHalf (V (3.0f) * c, [] (F4 c3) noexcept
+                {
+                    return narrow (lanes::exp2 (widen (c3) * d4 (3.3219280948873622), voicemath::exp2Coefficients, voicemath::exp2Table));
+                });
+                opening = (pow10 - V (1.0f)) / V (999.0f);
+            }
+            else
+            {
+                opening = select (lfo < V (0.0f), spread<V> (openLow), spread<V> (openHigh));
+            }
+            const V J = DrumVoice::cutoffOf (opening, a, spread<V> (envelopeRange), hz);
+            const V prewarped = tonePrewarp (J, spread<V> (invToneRate));
+            const V expm1 = smootherExpm1 (J, spread<V> (invSmootherRate));
+            for (int i = 0; i < halvesOf (J); ++i)
+            {
+                const auto tc = toneCoefficients (half (prewarped, i), damping);
+                D4 sb0, se;
+                smootherCoefficients (half (expm1, i), sb0, se);
+                store (toneA1[n + i], tc.a1);
+                store (toneA2[n + i], tc.a2);
+                store (toneA3[n + i], tc.a3);
+                store (smootherB0[n + i], sb0);
+                store (smootherE[n + i], se);
+            }
+        };
+        int n = 0;
 #ifdef TARNWICK_LANES_AVX2
-    for (; n + 2 <= count; n += 2)
-        coefficientsAt (n, pair (load (lfoOut[n]), load (lfoOut[n + 1])), pair (load (amplitude[n]), load (amplitude[n + 1])),
-                        pair (load (hzOut[n]), load (hzOut[n + 1])));
+        for (; n + 2 <= count; n += 2)
+            coefficientsAt (n, pair (load (lfoOut[n]), load (lfoOut[n + 1])), pair (load (amplitude[n]), load (amplitude[n + 1])),
+                            pair (load (hzOut[n]), load (hzOut[n + 1])));
 #endif
-    for (; n < count; ++n)
-        coefficientsAt (n, load (lfoOut[n]), load (amplitude[n]), load (hzOut[n]));
+        for (; n < count; ++n)
+            coefficientsAt (n, load (lfoOut[n]), load (amplitude[n]), load (hzOut[n]));
 
-    for (int n = 0; n < count; ++n)
-    {
-        lamp = lfoSmoother.process (load (lfoOut[n]));
+        for (int n = 0; n < count; ++n)
+        {
+            lamp = lfoSmoother.process (load (lfoOut[n]));
 
-        const tonefilter::Coefficients<D4> tc { load (toneA1[n]), load (toneA2[n]), load (toneA3[n]) };
-        const F4 toned = narrow (tonefilter::step (toneS1, toneS2, widen (load (signal[n])), tc));
+            const tonefilter::Coefficients<D4> tc { load (toneA1[n]), load (toneA2[n]), load (toneA3[n]) };
+            const F4 toned = narrow (tonefilter::step (toneS1, toneS2, widen (load (signal[n])), tc));
 
-        const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), toned);
-        store (block.work[n], output.process (y * load (amplitude[n])));
+            const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), toned);
+            store (workOut[n], output.process (y * load (amplitude[n])));
+        }
     }
     oscA.store (v, active, &DrumVoice::oscillatorA);
     oscB.store (v, active, &DrumVoice::oscillatorB);

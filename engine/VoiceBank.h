@@ -22,8 +22,9 @@ class VoiceBank
 {
 public:
     static constexpr int numVoices = 4;
-    /** The processor renders 1 to 64 samples at a time. */
-    static constexpr int maxRenderSamples = 64;
+    /** The processor renders 1 to 256 samples at a time: a run of several 64-sample chunks when
+        nothing acts at the chunk starts between them, so the lanes are set up once for all. */
+    static constexpr int maxRenderSamples = 256;
 
     /** Builds the four voices; every allocation (the delay lines) happens here and in setSampleRate. */
     VoiceBank();
@@ -51,7 +52,7 @@ public:
     void restart() noexcept;
 
     /** Overwrites left/right with the sum of the rendering voices: all four when allVoices,
-        else voice 1 only (the others then keep their state). count 1..64. The four voices run
+        else voice 1 only (the others then keep their state). count 1..256. The four voices run
         in the lanes of SIMD registers; the result matches renderReference within 1e-4. */
     void render (float* left, float* right, int count, bool allVoices) noexcept;
 

@@ -140,24 +140,33 @@ TEST (Timing, TheSameMidiGivesBitIdenticalOutputAtAnyBlockSize)
                                           { 52222, on (50) }, { 90000, on (62, 127) } };
     const int total = 120000;
 
+    // The arpeggio steps on the chunk grid while keys are held; once they are released the
+    // engine renders on across chunk starts, which must not move anything either.
+    const std::vector<TimedMidi> arpeggioEvents { { 10, on (48) }, { 2000, on (55) }, { 30000, off (48) }, { 30001, off (55) },
+                                                  { 70000, on (60) }, { 80000, off (60) } };
+
     struct Case
     {
         double rate;
         bool throughReset;   // else through prepareToPlay
+        bool arpeggio = false;
     };
     // At host rates that divide the engine's 192 kHz. At others (44.1 kHz) the output converter
     // sums its read position per pull, so how pulls are split may round an event's engine sample
     // one way or the other: a hit may move by one engine sample, still inside its host sample.
     for (const auto c : { Case { 48000.0, false }, Case { 96000.0, false }, Case { 192000.0, false }, Case { 48000.0, true },
-                          Case { 96000.0, true } })
+                          Case { 96000.0, true }, Case { 48000.0, false, true } })
     {
-        SCOPED_TRACE ("rate " + juce::String (c.rate) + (c.throughReset ? ", after reset()" : ", after prepareToPlay"));
+        SCOPED_TRACE ("rate " + juce::String (c.rate) + (c.throughReset ? ", after reset()" : ", after prepareToPlay")
+                      + (c.arpeggio ? ", arpeggio" : ""));
         TarnwickAudioProcessor p;
         setPatch (p, { { NoiseMix, 0.6f }, { SampleAndHold, 1.0f }, { MatrixShPitch, 0.8f }, { LfoDepth, 0.5f }, { LfoSpeed, 0.8f },
-                       { Decay, 0.2f }, { PolyMode, 1.0f }, { DelayMix, 0.5f }, { DelayLeft, 0.2f }, { DelayRight, 0.3f } });
+                       { Decay, 0.2f }, { PolyMode, 1.0f }, { DelayMix, 0.5f }, { DelayLeft, 0.2f }, { DelayRight, 0.3f },
+                       { ArpActive, c.arpeggio ? 1.0f : 0.0f }, { ArpSync, 0.0f } });
+        const auto& midi = c.arpeggio ? arpeggioEvents : events;
         p.setRateAndBufferSizeDetails (c.rate, 512);
         p.prepareToPlay (c.rate, 512);
-        const auto reference = renderBlocks (p, c.rate, 512, total, events, nullptr, false);
+        const auto reference = renderBlocks (p, c.rate, 512, total, midi, nullptr, false);
         ASSERT_GT (measure::peakDb (reference.left), -30.0);
 
         for (const int block : { 512, 1, 64, 511, 1024, 4096, 65536 })
@@ -169,7 +178,7 @@ TEST (Timing, TheSameMidiGivesBitIdenticalOutputAtAnyBlockSize)
                 p.reset();
             else
                 p.prepareToPlay (c.rate, block);
-            const auto out = renderBlocks (p, c.rate, block, total, events, nullptr, false);
+            const auto out = renderBlocks (p, c.rate, block, total, midi, nullptr, false);
             int differing = 0;
             for (int i = 0; i < total; ++i)
                 differing += (out.left[(size_t) i] != reference.left[(size_t) i] || out.right[(size_t) i] != reference.right[(size_t) i]);
