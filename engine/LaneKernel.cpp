@@ -7,7 +7,7 @@ namespace voicelanes
 {
 namespace
 {
-std::atomic<bool> baselinePreferred { false };
+std::atomic<int> widestAllowed { (int) KernelWidth::avx512 };
 
 #ifdef TARNWICK_AVX2_KERNEL
 bool processorRunsAvx2() noexcept
@@ -15,6 +15,14 @@ bool processorRunsAvx2() noexcept
     // libgcc's check also asks the system whether it saves the AVX registers (XGETBV).
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
+}
+
+bool processorRunsAvx512() noexcept
+{
+    // The same for the AVX-512 state (the mask and upper registers).
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+           && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
 }
 #endif
 } // namespace
@@ -36,12 +44,29 @@ const Kernel* avx2Kernel() noexcept
 #endif
 }
 
-const Kernel& chooseKernel() noexcept
+const Kernel* avx512Kernel() noexcept
 {
-    const Kernel* wide = avx2Kernel();
-    return wide != nullptr && ! baselinePreferred.load (std::memory_order_relaxed) ? *wide : baselineKernel();
+#ifdef TARNWICK_AVX2_KERNEL
+    static constexpr Kernel avx512 { "avx512", synthesiseAvx512, applyEffectsAvx512, stepDelaysAvx512 };
+    static const bool available = processorRunsAvx512();
+    return available ? &avx512 : nullptr;
+#else
+    return nullptr;
+#endif
 }
 
-void preferBaselineKernel (bool baseline) noexcept { baselinePreferred.store (baseline, std::memory_order_relaxed); }
+const Kernel& chooseKernel() noexcept
+{
+    const int widest = widestAllowed.load (std::memory_order_relaxed);
+    if (const Kernel* k = avx512Kernel(); k != nullptr && widest >= (int) KernelWidth::avx512)
+        return *k;
+    if (const Kernel* k = avx2Kernel(); k != nullptr && widest >= (int) KernelWidth::avx2)
+        return *k;
+    return baselineKernel();
+}
+
+void limitKernel (KernelWidth widest) noexcept { widestAllowed.store ((int) widest, std::memory_order_relaxed); }
+
+void preferBaselineKernel (bool baseline) noexcept { limitKernel (baseline ? KernelWidth::sse2 : KernelWidth::avx512); }
 } // namespace voicelanes
 #endif

@@ -1,8 +1,9 @@
 #pragma once
-// The per-sample lane work, built twice: for SSE2, which every x86-64 processor runs, and for
-// AVX2, where a D4 is one register and the float sine handles two harmonics at once. Both builds
-// run the same operations in the same order (no fused multiply-add), so they give the same bits;
-// the AVX2 one is only faster. A bank picks its kernel once, when it is built.
+// The per-sample lane work, built three times: for SSE2, which every x86-64 processor runs, for
+// AVX2, where a D4 is one register and the float sine handles two harmonics at once, and the AVX2
+// code again with AVX-512VL allowed (more registers, mask compares; the vectors stay 256-bit).
+// Every build runs the same operations in the same order (no fused multiply-add), so they give
+// the same bits; the wider ones are only faster. A bank picks its kernel once, when it is built.
 //
 // Only these plain functions cross between the builds: the lane types and helpers of each live
 // in their own namespace (VoiceLanes.h), so no inline function is shared between them.
@@ -35,6 +36,9 @@ void stepDelaysSse2 (DelayRun& run, const Block& block, bool silentInput, float*
 void synthesiseAvx2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
 void applyEffectsAvx2 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
 void stepDelaysAvx2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
+void synthesiseAvx512 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsAvx512 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void stepDelaysAvx512 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 #endif
 
 /** The SSE2 kernel. */
@@ -43,11 +47,26 @@ const Kernel& baselineKernel() noexcept;
 /** The AVX2 kernel when it is built and the processor (and its system) runs AVX2, else null. */
 const Kernel* avx2Kernel() noexcept;
 
-/** What a bank built now runs: the AVX2 kernel where there is one, unless the baseline is preferred. */
+/** The AVX2 kernel's code built with AVX-512VL too, when the processor (and its system) runs
+    AVX-512 F, VL, DQ and BW, else null. */
+const Kernel* avx512Kernel() noexcept;
+
+/** The kernels by width, for limitKernel. */
+enum class KernelWidth
+{
+    sse2,
+    avx2,
+    avx512
+};
+
+/** What a bank built now runs: the widest kernel there is, within the limit set. */
 const Kernel& chooseKernel() noexcept;
 
-/** For tests and benchmarks, which compare the two kernels in one process: banks built while
-    this is set run the SSE2 kernel. */
+/** For tests and benchmarks, which compare the kernels in one process: banks built while this is
+    set run no kernel wider than `widest`. */
+void limitKernel (KernelWidth widest) noexcept;
+
+/** limitKernel (sse2) when baseline, else no limit. */
 void preferBaselineKernel (bool baseline) noexcept;
 } // namespace voicelanes
 #endif

@@ -4,23 +4,6 @@
 
 #ifdef TARNWICK_AVX2_KERNEL
 #define TARNWICK_LANES_AVX2 1
-#include "engine/LaneKernel.h"
-#include "engine/LaneDelayKernel.h"
-#include "engine/LaneEffectsKernel.h"
-#include "engine/LaneSynthesisKernel.h"
-
-namespace voicelanes
-{
-void synthesiseAvx2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept
-{
-    synthesiseModes (v, active, sh, c, block, count);
-}
-
-void applyEffectsAvx2 (DrumVoice* const* v, int active, Block& block, int count) noexcept { applyEffectsLanes (v, active, block, count); }
-
-void stepDelaysAvx2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept
-{
-    stepDelaysLanes (run, block, silentInput, left, right, count);
-}
-} // namespace voicelanes
+#define TARNWICK_KERNEL_ENTRY(name) name##Avx2
+#include "engine/LaneKernelEntries.h"
 #endif

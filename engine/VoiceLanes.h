@@ -2,7 +2,8 @@
 // Four-lane arithmetic for the voice bank: F4 holds one float per voice, D4 one double per voice.
 // The baseline build uses SSE2 only, the x86-64 baseline: D4 is two SSE2 registers. A source
 // that defines TARNWICK_LANES_AVX2 and is compiled with -mavx2 gets D4 as one AVX register and F8
-// (two F4 side by side); the kernel built that way is picked at run time (LaneKernel.h). The
+// (two F4 side by side); the kernel built that way is picked at run time (LaneKernel.h), and so
+// is the same source built with AVX-512VL as well (TARNWICK_LANES_AVX512, same vectors). The
 // helpers mirror scalar C++ operations one for one (no fused multiply-add, no reordering), so a
 // computation written with them gives in each lane the bits the scalar code gives, in either build.
 //
@@ -20,7 +21,16 @@
 #error "sources that define TARNWICK_LANES_AVX2 must be compiled with -mavx2"
 #endif
 #include <immintrin.h>
+#ifdef TARNWICK_LANES_AVX512
+// The same code compiled with AVX-512VL: still 256-bit vectors, but 32 registers instead of 16
+// and mask registers for the compares, so the long passes spill less.
+#if ! (defined(__AVX512F__) && defined(__AVX512VL__))
+#error "sources that define TARNWICK_LANES_AVX512 must be compiled with -mavx512f -mavx512vl"
+#endif
+#define TARNWICK_LANES_ISA avx512
+#else
 #define TARNWICK_LANES_ISA avx2
+#endif
 #else
 #define TARNWICK_LANES_ISA sse2
 #endif

@@ -1,9 +1,9 @@
-// The lane kernel built for AVX2 against the SSE2 build: the same bits, sample for sample, over a
-// table of patches in every mode (click on and off, every effect and the delay, modulation
-// everywhere, random patches), with triggers, parameter changes, pitch bend, mono/poly switches
-// and odd chunk sizes along the way. The tests against the plain reference (VoiceBankTest and
-// the others) run whichever kernel the processor picks, so on an AVX2 machine they hold it to
-// the reference too.
+// The lane kernels built for AVX2 and for AVX-512VL against the SSE2 build: the same bits, sample
+// for sample, over a table of patches in every mode (click on and off, every effect and the delay,
+// modulation everywhere, random patches), with triggers, parameter changes, pitch bend, mono/poly
+// switches and odd run lengths along the way. The tests against the plain reference (VoiceBankTest
+// and the others) run whichever kernel the processor picks, so they hold the widest one this
+// machine runs to the reference too.
 
 #include "VoiceTestSupport.h"
 #include "engine/LaneKernel.h"
@@ -58,10 +58,12 @@ std::vector<Case> cases()
     return c;
 }
 
-/** A bank built while the baseline kernel is (or is not) preferred. */
-std::unique_ptr<VoiceBank> bankWith (bool baseline, const Patch& patch)
+using voicelanes::KernelWidth;
+
+/** A bank built with no kernel wider than `widest`. */
+std::unique_ptr<VoiceBank> bankWith (KernelWidth widest, const Patch& patch)
 {
-    voicelanes::preferBaselineKernel (baseline);
+    voicelanes::limitKernel (widest);
     auto bank = std::make_unique<VoiceBank>();
     voicelanes::preferBaselineKernel (false);
     setUp (*bank, patch);
@@ -69,12 +71,13 @@ std::unique_ptr<VoiceBank> bankWith (bool baseline, const Patch& patch)
     return bank;
 }
 
-/** The first sample (as an index into the interleaved output) where the two banks' bits differ
-    over the same pattern, or -1. */
-long firstDifference (const Patch& patch, double seconds)
+/** The first sample (as an index into the interleaved output) where a bank with the `width`
+    kernel and one with the SSE2 kernel differ in their bits over the same pattern, or -1. */
+long firstDifference (KernelWidth width, const Patch& patch, double seconds)
 {
-    auto wide = bankWith (false, patch), narrow = bankWith (true, patch);
-    std::vector<float> wl (64), wr (64), nl (64), nr (64);
+    auto wide = bankWith (width, patch), narrow = bankWith (KernelWidth::sse2, patch);
+    constexpr int longestRun = VoiceBank::maxRenderSamples;
+    std::vector<float> wl (longestRun), wr (longestRun), nl (longestRun), nr (longestRun);
     const int total = samples (seconds);
     const int step = samples (0.09);
     unsigned chunkSeed = 3;
@@ -104,7 +107,8 @@ long firstDifference (const Patch& patch, double seconds)
             ++hit;
         }
         chunkSeed = (chunkSeed * 1103515245u + 12345u) & 0x7fffffffu;
-        const int chunk = std::min (1 + (int) (chunkSeed % 64u), total - done);
+        // Runs of every length a bank takes, the longer ones through several synthesis passes.
+        const int chunk = std::min (1 + (int) (chunkSeed % (unsigned) longestRun), total - done);
         wide->render (wl.data(), wr.data(), chunk, poly);
         narrow->render (nl.data(), nr.data(), chunk, poly);
         for (int i = 0; i < chunk; ++i, position += 2)
@@ -120,15 +124,27 @@ long firstDifference (const Patch& patch, double seconds)
 }
 } // namespace
 
-TEST (VoiceKernel, Avx2GivesTheBitsOfSse2)
+TEST (VoiceKernel, WiderKernelsGiveTheBitsOfSse2)
 {
-    if (voicelanes::avx2Kernel() == nullptr)
-        GTEST_SKIP() << "this processor does not run AVX2";
-    for (const auto& c : cases())
+    struct Wide
     {
-        SCOPED_TRACE (c.name);
-        EXPECT_EQ (firstDifference (c.patch, 0.8), -1) << "first differing output (interleaved left/right)";
+        KernelWidth width;
+        const voicelanes::Kernel* kernel;
+    };
+    int ran = 0;
+    for (const Wide w : { Wide { KernelWidth::avx2, voicelanes::avx2Kernel() }, Wide { KernelWidth::avx512, voicelanes::avx512Kernel() } })
+    {
+        if (w.kernel == nullptr)
+            continue; // this processor does not run it
+        ++ran;
+        for (const auto& c : cases())
+        {
+            SCOPED_TRACE (std::string (w.kernel->name) + ", " + c.name);
+            EXPECT_EQ (firstDifference (w.width, c.patch, 0.8), -1) << "first differing output (interleaved left/right)";
+        }
     }
+    if (ran == 0)
+        GTEST_SKIP() << "this processor runs neither AVX2 nor AVX-512";
 }
 
 TEST (VoiceKernel, BanksRunTheKernelChosenWhenBuilt)
@@ -136,13 +152,19 @@ TEST (VoiceKernel, BanksRunTheKernelChosenWhenBuilt)
     EXPECT_STREQ (voicelanes::baselineKernel().name, "sse2");
     voicelanes::preferBaselineKernel (true);
     EXPECT_EQ (&voicelanes::chooseKernel(), &voicelanes::baselineKernel());
+    voicelanes::limitKernel (KernelWidth::avx2);
+    const voicelanes::Kernel* avx2 = voicelanes::avx2Kernel();
+    EXPECT_EQ (&voicelanes::chooseKernel(), avx2 != nullptr ? avx2 : &voicelanes::baselineKernel());
     voicelanes::preferBaselineKernel (false);
-    const voicelanes::Kernel* wide = voicelanes::avx2Kernel();
-    EXPECT_EQ (&voicelanes::chooseKernel(), wide != nullptr ? wide : &voicelanes::baselineKernel());
+    const voicelanes::Kernel* avx512 = voicelanes::avx512Kernel();
+    const voicelanes::Kernel* widest = avx512 != nullptr ? avx512 : avx2;
+    EXPECT_EQ (&voicelanes::chooseKernel(), widest != nullptr ? widest : &voicelanes::baselineKernel());
 #if defined(__x86_64__) && defined(__linux__)
-    // Built for x86-64, the AVX2 kernel is there exactly when the processor reports AVX2.
+    // Built for x86-64, each wide kernel is there exactly when the processor reports its set.
     __builtin_cpu_init();
-    EXPECT_EQ (wide != nullptr, __builtin_cpu_supports ("avx2") != 0);
+    EXPECT_EQ (avx2 != nullptr, __builtin_cpu_supports ("avx2") != 0);
+    EXPECT_EQ (avx512 != nullptr, __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                                      && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw"));
 #endif
 }
 #endif

@@ -1,0 +1,28 @@
+// The plain entry points of a wide lane kernel, included once by each of LaneKernelAvx2.cpp and
+// LaneKernelAvx512.cpp after it has said which instruction set it builds: TARNWICK_KERNEL_ENTRY
+// (name) gives each function's name with the set's suffix (synthesiseAvx2 and so on).
+// Deliberately without an include guard.
+
+#include "engine/LaneDelayKernel.h"
+#include "engine/LaneEffectsKernel.h"
+#include "engine/LaneKernel.h"
+#include "engine/LaneSynthesisKernel.h"
+
+namespace voicelanes
+{
+void TARNWICK_KERNEL_ENTRY (synthesise) (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block,
+                                         int count) noexcept
+{
+    synthesiseModes (v, active, sh, c, block, count);
+}
+
+void TARNWICK_KERNEL_ENTRY (applyEffects) (DrumVoice* const* v, int active, Block& block, int count) noexcept
+{
+    applyEffectsLanes (v, active, block, count);
+}
+
+void TARNWICK_KERNEL_ENTRY (stepDelays) (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept
+{
+    stepDelaysLanes (run, block, silentInput, left, right, count);
+}
+} // namespace voicelanes
