@@ -384,8 +384,8 @@ void TarnwickAudioProcessor::renderEngine (int count) noexcept
         // Where the chunk starts ahead would change nothing but the counters (no note queued or
         // held, no fade, no parameter change or voice reset waiting), one render call runs on
         // across them: the voice bank sets its lanes up once instead of once per chunk, and
-        // the output is the same. A change that another thread makes meanwhile acts at the last
-        // chunk start crossed.
+        // the output is the same. A change that another thread makes meanwhile acts where the
+        // run ends.
         if (count > length && canRunAcrossChunkStarts())
             length = juce::jmin (count, static_cast<int> (VoiceBank::maxRenderSamples));
         float* left = renderBufferLeft.get() + stagedSamples;
