@@ -6,7 +6,6 @@
 #include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <random>
 
 using namespace voicetest;
 using namespace ParameterIndex;
@@ -41,14 +40,7 @@ std::vector<Scene> scenes()
                                    { XModB, 1.0 }, { XFbE, 1.0 }, { XEgD, 1.0 }, { Tune, 0.8 } } });
         }
     for (unsigned seed = 1; seed <= 6; ++seed)
-    {
-        std::mt19937 gen (seed);
-        std::uniform_real_distribution<double> dist (0.0, 1.0);
-        Patch p;
-        for (int i = 0; i < tarnwick::numParameters; ++i)
-            p.changes.push_back ({ i, dist (gen) });
-        s.push_back ({ "random " + std::to_string (seed), p });
-    }
+        s.push_back ({ "random " + std::to_string (seed), randomPatch (seed) });
     return s;
 }
 

@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 
 #ifdef TARNWICK_VOICE_LANES // the kernels exist on x86-64 only
@@ -47,14 +46,7 @@ std::vector<Case> cases()
                                    { NotePitch, 0.8 }, { Width, 0.7 }, { Tune, 0.0 }, { DelayMix, 0.5 }, { DelaySync, 1.0 } } });
         }
     for (unsigned seed = 11; seed <= 16; ++seed)
-    {
-        std::mt19937 gen (seed);
-        std::uniform_real_distribution<double> dist (0.0, 1.0);
-        Patch p;
-        for (int i = 0; i < tarnwick::numParameters; ++i)
-            p.changes.push_back ({ i, dist (gen) });
-        c.push_back ({ "random " + std::to_string (seed), p });
-    }
+        c.push_back ({ "random " + std::to_string (seed), randomPatch (seed) });
     return c;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cfloat>
 #include <gtest/gtest.h>
-#include <random>
 
 using namespace voicetest;
 using namespace ParameterIndex;
@@ -39,16 +38,6 @@ Patch uniform (double x)
     Patch p;
     for (int i = 0; i < tarnwick::numParameters; ++i)
         p.changes.push_back ({ i, x });
-    return p;
-}
-
-Patch randomPatch (unsigned seed)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<double> dist (0.0, 1.0);
-    Patch p;
-    for (int i = 0; i < tarnwick::numParameters; ++i)
-        p.changes.push_back ({ i, dist (gen) });
     return p;
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include <initializer_list>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,17 @@ struct Patch
 
 /** Mode value for mode 0..5 ("A".."F"). */
 inline double modeValue (int m) { return (m + 0.5) / 6.0; }
+
+/** Every parameter drawn uniformly from 0..1, the same draws for the same seed. */
+inline Patch randomPatch (unsigned seed)
+{
+    std::mt19937 gen (seed);
+    std::uniform_real_distribution<double> dist (0.0, 1.0);
+    Patch p;
+    for (int i = 0; i < tarnwick::numParameters; ++i)
+        p.changes.push_back ({ i, dist (gen) });
+    return p;
+}
 
 template <typename Target>
 void apply (Target& t, const Patch& p)
