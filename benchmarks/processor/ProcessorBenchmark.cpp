@@ -90,8 +90,7 @@ void BM_ProcessBlockDenseMidi (benchmark::State& state)
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     }
-    const double seconds = static_cast<double> (state.iterations()) * blockSize / rate;
-    state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
+    reportHostTime (state, rate);
 }
 
 void BM_ProcessBlockSilentVoices (benchmark::State& state) { runProcessor (state, false); }
