@@ -455,11 +455,10 @@ bool allFinite (const float* x, int n) noexcept
 
 bool TarnwickAudioProcessor::skipWhileResting (int count) noexcept
 {
-    // Nothing sounds and nothing is about to: no note held or queued, no fade, no parameter
-    // change waiting (a change that comes in meanwhile from another thread is applied at the
-    // slice's last chunk start instead of its first; host automation arrives before the block).
-    if (count <= 0 || soundOffFadeRemaining > 0 || arpeggiator.numHeldNotes() > 0
-        || dirtyParameters.load (std::memory_order_relaxed) != 0 || ! voices.isResting (arpeggiator.polyMode))
+    // Nothing sounds and nothing is about to: nothing would act at the chunk starts ahead (a
+    // change that comes in meanwhile from another thread is applied where the slice ends; host
+    // automation arrives before the block) and the voices rest.
+    if (count <= 0 || ! canRunAcrossChunkStarts() || ! voices.isResting (arpeggiator.polyMode))
         return false;
 
     voices.skipResting (count, arpeggiator.polyMode);
