@@ -104,30 +104,41 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             store (hzOut[n], pitchToHz (u));
         }
 
+        // In the modes where one oscillator steers the other (B and E), the modulator runs on its
+        // own before the carrier: it depends on nothing the carrier computes, so each loop's chain
+        // from pitch through the exponential to the sine is short and neighbouring samples
+        // overlap. It keeps the reference's double sine, as its output steers the carrier's phase.
+        alignas (16) float modulator[passSamples][L];
+        if constexpr (mode == 1 || mode == 4)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                oscA.setFrequency (load (hzOut[n]));
+                store (modulator[n], oscA.nextSample());
+            }
+        }
+
         for (int n = 0; n < count; ++n)
         {
-            const F4 u = load (pitchOut[n]), hz = load (hzOut[n]), a = load (amplitude[n]);
+            const F4 u = load (pitchOut[n]), a = load (amplitude[n]);
             const F4 k = load (clickOut[n]);
             const F4 noise = load (noiseIn[n]);
 
             F4 F;
             if constexpr (mode == 0)
             {
-                oscA.setFrequency (hz);
+                oscA.setFrequency (load (hzOut[n]));
                 F = oscA.nextSampleFloat();
             }
             else if constexpr (mode == 1)
             {
-                oscA.setFrequency (hz);
-                const F4 A = oscA.nextSample();
-                oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * A));
-                // The carrier's output steers nothing, so the float sine serves; the modulator's
-                // steers the carrier's phase and keeps the reference's double sine.
+                oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * load (modulator[n])));
+                // The carrier's output steers nothing, so the float sine serves.
                 F = oscB.nextSampleFloat();
             }
             else if constexpr (mode == 2)
             {
-                oscA.setFrequency (hz);
+                oscA.setFrequency (load (hzOut[n]));
                 const F4 A = oscA.nextSampleFloat();
                 oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
                 F = f4 (0.5f) * A + oscB.nextSampleFloat();
@@ -142,9 +153,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             }
             else if constexpr (mode == 4)
             {
-                oscA.setFrequency (hz);
-                const F4 A = oscA.nextSample();
-                oscB.setFrequency (pitchToHz (u + f4 (sh.freqE) + f4 (sh.modE) * A + f4 (sh.feedbackE) * feedbackMemory));
+                oscB.setFrequency (pitchToHz (u + f4 (sh.freqE) + f4 (sh.modE) * load (modulator[n]) + f4 (sh.feedbackE) * feedbackMemory));
                 F = oscB.nextSample();
                 feedbackMemory = F;
             }
