@@ -272,6 +272,26 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
     {
         const D4 theta = widen (narrow (phase * d4 (twoPi)));
+#ifdef TARNWICK_LANES_ZMM
+        // Both harmonics of a pair in one 512-bit register: the operations of the sine below, in
+        // the same order, on eight doubles at a time. Narrowed, they land as harmonicSum takes
+        // a pair (harmonic h in the low four floats, h + 2 in the high four).
+        const __m512d theta2 = _mm512_insertf64x4 (_mm512_castpd256_pd512 (theta.v), theta.v, 1);
+        auto sinePair = [theta2] (int p) noexcept
+        {
+            const __m512d h = _mm512_insertf64x4 (_mm512_set1_pd ((double) (4 * p + 1)), _mm256_set1_pd ((double) (4 * p + 3)), 1);
+            const __m512d x = _mm512_mul_pd (h, theta2);
+            const __m512d y = _mm512_add_pd (_mm512_mul_pd (x, _mm512_set1_pd (1.0 / pi)), _mm512_set1_pd (0.5));
+            const __m512d kd = _mm512_roundscale_pd (y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m512i odd = _mm512_slli_epi64 (_mm512_castpd_si512 (_mm512_add_pd (kd, _mm512_set1_pd (4503599627370496.0))), 63);
+            const __m512d r = _mm512_sub_pd (x, _mm512_mul_pd (kd, _mm512_set1_pd (pi)));
+            const __m512d r2 = _mm512_mul_pd (r, r);
+            const __m512d inner = _mm512_add_pd (_mm512_set1_pd (-0.1652891139701474), _mm512_mul_pd (r2, _mm512_set1_pd (0.0073524681968701175)));
+            const __m512d s = _mm512_mul_pd (r, _mm512_add_pd (_mm512_set1_pd (0.9996919862959676), _mm512_mul_pd (r2, inner)));
+            return F8 { _mm512_cvtpd_ps (_mm512_castsi512_pd (_mm512_xor_si512 (_mm512_castpd_si512 (s), odd))) };
+        };
+        return advanceAndLimit (harmonicSum (sinePair));
+#else
         auto sine = [theta] (int h) noexcept
         {
             // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
@@ -288,6 +308,7 @@ struct OscillatorLanes
         return advanceAndLimit (harmonicSum ([sine] (int p) noexcept { return pair (sine (4 * p + 1), sine (4 * p + 3)); }));
 #else
         return advanceAndLimit (harmonicSum (sine));
+#endif
 #endif
     }
 };

@@ -7,7 +7,7 @@ namespace voicelanes
 {
 namespace
 {
-std::atomic<int> widestAllowed { (int) KernelWidth::avx512 };
+std::atomic<int> widestAllowed { (int) KernelWidth::avx512Zmm };
 
 #ifdef TARNWICK_AVX2_KERNEL
 bool processorRunsAvx2() noexcept
@@ -23,6 +23,12 @@ bool processorRunsAvx512() noexcept
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
            && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
+}
+
+bool processorKeepsClockFor512Bits() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_is ("amd");
 }
 #endif
 } // namespace
@@ -55,9 +61,22 @@ const Kernel* avx512Kernel() noexcept
 #endif
 }
 
+const Kernel* avx512ZmmKernel() noexcept
+{
+#ifdef TARNWICK_AVX2_KERNEL
+    static constexpr Kernel zmm { "avx512-zmm", synthesiseAvx512Zmm, applyEffectsAvx512Zmm, stepDelaysAvx512Zmm };
+    static const bool available = processorRunsAvx512() && processorKeepsClockFor512Bits();
+    return available ? &zmm : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 const Kernel& chooseKernel() noexcept
 {
     const int widest = widestAllowed.load (std::memory_order_relaxed);
+    if (const Kernel* k = avx512ZmmKernel(); k != nullptr && widest >= (int) KernelWidth::avx512Zmm)
+        return *k;
     if (const Kernel* k = avx512Kernel(); k != nullptr && widest >= (int) KernelWidth::avx512)
         return *k;
     if (const Kernel* k = avx2Kernel(); k != nullptr && widest >= (int) KernelWidth::avx2)
@@ -67,6 +86,6 @@ const Kernel& chooseKernel() noexcept
 
 void limitKernel (KernelWidth widest) noexcept { widestAllowed.store ((int) widest, std::memory_order_relaxed); }
 
-void preferBaselineKernel (bool baseline) noexcept { limitKernel (baseline ? KernelWidth::sse2 : KernelWidth::avx512); }
+void preferBaselineKernel (bool baseline) noexcept { limitKernel (baseline ? KernelWidth::sse2 : KernelWidth::avx512Zmm); }
 } // namespace voicelanes
 #endif

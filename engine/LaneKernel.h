@@ -1,9 +1,16 @@
 #pragma once
-// The per-sample lane work, built three times: for SSE2, which every x86-64 processor runs, for
-// AVX2, where a D4 is one register and the float sine handles two harmonics at once, and the AVX2
-// code again with AVX-512VL allowed (more registers, mask compares; the vectors stay 256-bit).
-// Every build runs the same operations in the same order (no fused multiply-add), so they give
-// the same bits; the wider ones are only faster. A bank picks its kernel once, when it is built.
+// The per-sample lane work, built four times: for SSE2, which every x86-64 processor runs, for
+// AVX2, where a D4 is one register and the float sine handles two harmonics at once, the AVX2
+// code again with AVX-512VL allowed (more registers, mask compares; the vectors stay 256-bit),
+// and that once more with the oscillators' double sines in 512-bit registers. Every build runs
+// the same operations in the same order (no fused multiply-add), so they give the same bits; the
+// wider ones are only faster. A bank picks its kernel once, when it is built.
+//
+// The 512-bit build runs only on AMD processors. Many Intel processors with AVX-512 (the
+// Skylake-SP/X generation and its successors, still common in studio machines) lower the whole
+// core's clock while it runs heavy 512-bit arithmetic, which would slow the host's other
+// plug-ins on that core; AMD's AVX-512 processors keep their clock. The Intel ones run the
+// 256-bit AVX-512VL build.
 //
 // Only these plain functions cross between the builds: the lane types and helpers of each live
 // in their own namespace (VoiceLanes.h), so no inline function is shared between them.
@@ -39,6 +46,9 @@ void stepDelaysAvx2 (DelayRun& run, const Block& block, bool silentInput, float*
 void synthesiseAvx512 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
 void applyEffectsAvx512 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
 void stepDelaysAvx512 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
+void synthesiseAvx512Zmm (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsAvx512Zmm (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void stepDelaysAvx512Zmm (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 #endif
 
 /** The SSE2 kernel. */
@@ -51,12 +61,17 @@ const Kernel* avx2Kernel() noexcept;
     AVX-512 F, VL, DQ and BW, else null. */
 const Kernel* avx512Kernel() noexcept;
 
+/** The AVX-512 kernel with 512-bit double sines, when the processor runs avx512Kernel and is
+    one of AMD's (which keep their clock under 512-bit work), else null. */
+const Kernel* avx512ZmmKernel() noexcept;
+
 /** The kernels by width, for limitKernel. */
 enum class KernelWidth
 {
     sse2,
     avx2,
-    avx512
+    avx512,
+    avx512Zmm
 };
 
 /** What a bank built now runs: the widest kernel there is, within the limit set. */

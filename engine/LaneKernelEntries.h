@@ -1,6 +1,7 @@
-// The plain entry points of a wide lane kernel, included once by each of LaneKernelAvx2.cpp and
-// LaneKernelAvx512.cpp after it has said which instruction set it builds: TARNWICK_KERNEL_ENTRY
-// (name) gives each function's name with the set's suffix (synthesiseAvx2 and so on).
+// The plain entry points of a wide lane kernel, included once by each of LaneKernelAvx2.cpp,
+// LaneKernelAvx512.cpp and LaneKernelAvx512Zmm.cpp after it has said which instruction set it
+// builds: TARNWICK_KERNEL_ENTRY (name) gives each function's name with the set's suffix
+// (synthesiseAvx2 and so on).
 // Deliberately without an include guard.
 
 #include "engine/LaneDelayKernel.h"

@@ -3,7 +3,8 @@
 // The baseline build uses SSE2 only, the x86-64 baseline: D4 is two SSE2 registers. A source
 // that defines TARNWICK_LANES_AVX2 and is compiled with -mavx2 gets D4 as one AVX register and F8
 // (two F4 side by side); the kernel built that way is picked at run time (LaneKernel.h), and so
-// is the same source built with AVX-512VL as well (TARNWICK_LANES_AVX512, same vectors). The
+// is the same source built with AVX-512VL as well (TARNWICK_LANES_AVX512, same vectors, and with
+// TARNWICK_LANES_ZMM the oscillators' double sines eight at a time in 512-bit registers). The
 // helpers mirror scalar C++ operations one for one (no fused multiply-add, no reordering), so a
 // computation written with them gives in each lane the bits the scalar code gives, in either build.
 //
@@ -27,7 +28,12 @@
 #if ! (defined(__AVX512F__) && defined(__AVX512VL__))
 #error "sources that define TARNWICK_LANES_AVX512 must be compiled with -mavx512f -mavx512vl"
 #endif
+#ifdef TARNWICK_LANES_ZMM
+// And once more with the oscillators' double sines in 512-bit registers (LaneBlocks.h).
+#define TARNWICK_LANES_ISA avx512zmm
+#else
 #define TARNWICK_LANES_ISA avx512
+#endif
 #else
 #define TARNWICK_LANES_ISA avx2
 #endif

@@ -1,4 +1,5 @@
-// The lane kernels built for AVX2 and for AVX-512VL against the SSE2 build: the same bits, sample
+// The lane kernels built for AVX2 and for AVX-512VL (256-bit, and with 512-bit double sines)
+// against the SSE2 build: the same bits, sample
 // for sample, over a table of patches in every mode (click on and off, every effect and the delay,
 // modulation everywhere, random patches), with triggers, parameter changes, pitch bend, mono/poly
 // switches and odd run lengths along the way. The tests against the plain reference (VoiceBankTest
@@ -124,7 +125,8 @@ TEST (VoiceKernel, WiderKernelsGiveTheBitsOfSse2)
         const voicelanes::Kernel* kernel;
     };
     int ran = 0;
-    for (const Wide w : { Wide { KernelWidth::avx2, voicelanes::avx2Kernel() }, Wide { KernelWidth::avx512, voicelanes::avx512Kernel() } })
+    for (const Wide w : { Wide { KernelWidth::avx2, voicelanes::avx2Kernel() }, Wide { KernelWidth::avx512, voicelanes::avx512Kernel() },
+                          Wide { KernelWidth::avx512Zmm, voicelanes::avx512ZmmKernel() } })
     {
         if (w.kernel == nullptr)
             continue; // this processor does not run it
@@ -147,9 +149,13 @@ TEST (VoiceKernel, BanksRunTheKernelChosenWhenBuilt)
     voicelanes::limitKernel (KernelWidth::avx2);
     const voicelanes::Kernel* avx2 = voicelanes::avx2Kernel();
     EXPECT_EQ (&voicelanes::chooseKernel(), avx2 != nullptr ? avx2 : &voicelanes::baselineKernel());
-    voicelanes::preferBaselineKernel (false);
     const voicelanes::Kernel* avx512 = voicelanes::avx512Kernel();
-    const voicelanes::Kernel* widest = avx512 != nullptr ? avx512 : avx2;
+    const voicelanes::Kernel* belowZmm = avx512 != nullptr ? avx512 : avx2;
+    voicelanes::limitKernel (KernelWidth::avx512);
+    EXPECT_EQ (&voicelanes::chooseKernel(), belowZmm != nullptr ? belowZmm : &voicelanes::baselineKernel());
+    voicelanes::preferBaselineKernel (false);
+    const voicelanes::Kernel* zmm = voicelanes::avx512ZmmKernel();
+    const voicelanes::Kernel* widest = zmm != nullptr ? zmm : belowZmm;
     EXPECT_EQ (&voicelanes::chooseKernel(), widest != nullptr ? widest : &voicelanes::baselineKernel());
 #if defined(__x86_64__) && defined(__linux__)
     // Built for x86-64, each wide kernel is there exactly when the processor reports its set.
@@ -157,6 +163,8 @@ TEST (VoiceKernel, BanksRunTheKernelChosenWhenBuilt)
     EXPECT_EQ (avx2 != nullptr, __builtin_cpu_supports ("avx2") != 0);
     EXPECT_EQ (avx512 != nullptr, __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
                                       && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw"));
+    // The 512-bit registers only where the clock stays up under them.
+    EXPECT_EQ (zmm != nullptr, avx512 != nullptr && __builtin_cpu_is ("amd"));
 #endif
 }
 #endif
