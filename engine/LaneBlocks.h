@@ -15,6 +15,7 @@
 #ifdef TARNWICK_VOICE_LANES
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -159,6 +160,16 @@ struct OscillatorLanes
     };
     Pair pairs[numPairs];
 #endif
+#ifdef TARNWICK_LANES_ZMM
+    /** Harmonics h, h + 2, h + 4 and h + 6 (h = 1, 9) side by side, as the 512-bit float sine takes them. */
+    static constexpr int numQuads = (HarmonicOscillator::numHarmonics + 1) / 8;
+    static_assert ((HarmonicOscillator::numHarmonics + 1) % 8 == 0, "odd harmonics come in fours");
+    struct Quad
+    {
+        float below[4 * L], amplitude[4 * L], harmonic[4 * L];
+    };
+    Quad quads[numQuads];
+#endif
 
     /** limits: harmonicLimits at the oscillator's rate. */
     void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member, const float* limits) noexcept
@@ -173,15 +184,23 @@ struct OscillatorLanes
         std::memcpy (below, limits, sizeof below);
         std::memcpy (amplitudes, o.amplitudes, sizeof amplitudes);
 #ifdef TARNWICK_LANES_AVX2
-        for (int p = 0; p < numPairs; ++p)
-            for (int i = 0; i < L; ++i)
-                for (int side = 0; side < 2; ++side)
-                {
-                    const int h = 4 * p + 1 + 2 * side;
-                    pairs[p].below[L * side + i] = below[h];
-                    pairs[p].amplitude[L * side + i] = amplitudes[h];
-                    pairs[p].harmonic[L * side + i] = (float) h;
-                }
+        // Group g of `sides` harmonics holds h = 2 sides g + 1, + 3, ... side by side, four lanes each.
+        auto lay = [this] (auto& groups, int sides) noexcept
+        {
+            for (int g = 0; g < (int) std::size (groups); ++g)
+                for (int i = 0; i < L; ++i)
+                    for (int side = 0; side < sides; ++side)
+                    {
+                        const int h = 2 * sides * g + 1 + 2 * side;
+                        groups[g].below[L * side + i] = below[h];
+                        groups[g].amplitude[L * side + i] = amplitudes[h];
+                        groups[g].harmonic[L * side + i] = (float) h;
+                    }
+        };
+        lay (pairs, 2);
+#endif
+#ifdef TARNWICK_LANES_ZMM
+        lay (quads, 4);
 #endif
     }
 
@@ -207,7 +226,29 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 nextSampleFloat() noexcept
     {
         const F4 thetaF = narrow (phase * d4 (twoPi));
-#ifdef TARNWICK_LANES_AVX2
+#if defined(TARNWICK_LANES_ZMM)
+        // Four harmonics per 512-bit register; the sum still takes them one by one in the plain order.
+        const F16 theta4 = quad (thetaF), frequency4 = quad (frequency);
+        F4 sum = f4 (0.0f);
+        for (int q = 0; q < numQuads; ++q)
+        {
+            const __mmask16 sounds = lessMask (frequency4, load16 (quads[q].below));
+            if ((sounds & 0xf) == 0)
+                break; // every lane has reached half the rate
+            const F16 s = multiplyWhere (sounds, load16 (quads[q].amplitude), floatSine (load16 (quads[q].harmonic) * theta4));
+            sum = sum + quarter<0> (s);
+            if ((sounds & 0xf0) == 0)
+                break;
+            sum = sum + quarter<1> (s);
+            if ((sounds & 0xf00) == 0)
+                break;
+            sum = sum + quarter<2> (s);
+            if ((sounds & 0xf000) == 0)
+                break;
+            sum = sum + quarter<3> (s);
+        }
+        return advanceAndLimit (sum);
+#elif defined(TARNWICK_LANES_AVX2)
         const F8 theta2 = pair (thetaF, thetaF);
         return advanceAndLimit (harmonicSum ([&] (int p) noexcept { return floatSine (load8 (pairs[p].harmonic) * theta2); }));
 #else

@@ -1,5 +1,5 @@
-// The AVX-512 lane kernel once more, with the double-precision oscillator sines taking both
-// harmonics of a pair in one 512-bit register (this file gets the same options as
+// The AVX-512 lane kernel once more, with the oscillators' sines in 512-bit registers (the
+// double ones two harmonics at a time, the float ones four; this file gets the same options as
 // LaneKernelAvx512.cpp; see LaneKernel.h for which processors run it). Its code lands in the
 // avx512zmm namespace and it defines only its entry points.
 

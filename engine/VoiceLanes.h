@@ -4,7 +4,7 @@
 // that defines TARNWICK_LANES_AVX2 and is compiled with -mavx2 gets D4 as one AVX register and F8
 // (two F4 side by side); the kernel built that way is picked at run time (LaneKernel.h), and so
 // is the same source built with AVX-512VL as well (TARNWICK_LANES_AVX512, same vectors, and with
-// TARNWICK_LANES_ZMM the oscillators' double sines eight at a time in 512-bit registers). The
+// TARNWICK_LANES_ZMM the oscillators' sines in 512-bit registers). The
 // helpers mirror scalar C++ operations one for one (no fused multiply-add, no reordering), so a
 // computation written with them gives in each lane the bits the scalar code gives, in either build.
 //
@@ -29,7 +29,7 @@
 #error "sources that define TARNWICK_LANES_AVX512 must be compiled with -mavx512f -mavx512vl"
 #endif
 #ifdef TARNWICK_LANES_ZMM
-// And once more with the oscillators' double sines in 512-bit registers (LaneBlocks.h).
+// And once more with the oscillators' sines in 512-bit registers (LaneBlocks.h).
 #define TARNWICK_LANES_ISA avx512zmm
 #else
 #define TARNWICK_LANES_ISA avx512
@@ -318,6 +318,35 @@ inline __m256i roundToInt (F8 x) noexcept { return _mm256_cvtps_epi32 (x.v); }
 inline F8 powerOfTwoFloat (__m256i n, F8) noexcept { return { _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23)) }; }
 inline F8 toFloat (__m256i k) noexcept { return { _mm256_cvtepi32_ps (k) }; }
 inline F8 negateWhereOdd (F8 s, __m256i k) noexcept { return { _mm256_xor_ps (s.v, _mm256_castsi256_ps (_mm256_slli_epi32 (k, 31))) }; }
+#endif
+#ifdef TARNWICK_LANES_ZMM
+/** Sixteen floats: four F4 side by side, for four harmonics of four voices in the float sine. */
+struct F16
+{
+    F16() = default;
+    F16 (__m512 x) noexcept : v (x) {}
+    explicit F16 (float x) noexcept : v (_mm512_set1_ps (x)) {}
+    __m512 v;
+};
+
+inline F16 load16 (const float* p) noexcept { return { _mm512_loadu_ps (p) }; }
+/** x four times over. */
+inline F16 quad (F4 x) noexcept { return { _mm512_broadcast_f32x4 (x.v) } ; }
+/** Quarter i (0 to 3, a constant) of x. */
+template <int i>
+inline F4 quarter (F16 x) noexcept { return { _mm512_extractf32x4_ps (x.v, i) }; }
+template <>
+inline F4 quarter<0> (F16 x) noexcept { return { _mm512_castps512_ps128 (x.v) }; }
+inline F16 operator+ (F16 a, F16 b) noexcept { return { _mm512_add_ps (a.v, b.v) }; }
+inline F16 operator- (F16 a, F16 b) noexcept { return { _mm512_sub_ps (a.v, b.v) }; }
+inline F16 operator* (F16 a, F16 b) noexcept { return { _mm512_mul_ps (a.v, b.v) }; }
+/** The lanes where a < b (the predicate of SSE's cmplt), as a mask. */
+inline __mmask16 lessMask (F16 a, F16 b) noexcept { return _mm512_cmp_ps_mask (a.v, b.v, _CMP_LT_OS); }
+/** a * b where the mask is set, +0 elsewhere: (a * b) & mask in the narrower widths. */
+inline F16 multiplyWhere (__mmask16 m, F16 a, F16 b) noexcept { return { _mm512_maskz_mul_ps (m, a.v, b.v) }; }
+inline __m512i truncateToInt (F16 x) noexcept { return _mm512_cvttps_epi32 (x.v); }
+inline F16 toFloat (__m512i k) noexcept { return { _mm512_cvtepi32_ps (k) }; }
+inline F16 negateWhereOdd (F16 s, __m512i k) noexcept { return { _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (s.v), _mm512_slli_epi32 (k, 31))) }; }
 #endif
 } // namespace TARNWICK_LANES_ISA
 } // namespace lanes
