@@ -232,18 +232,18 @@ struct OscillatorLanes
         F4 sum = f4 (0.0f);
         for (int q = 0; q < numQuads; ++q)
         {
-            const __mmask16 sounds = lessMask (frequency4, load16 (quads[q].below));
-            if ((sounds & 0xf) == 0)
+            const Mask16 sounds = frequency4 < load16 (quads[q].below);
+            if ((sounds.m & 0xf) == 0)
                 break; // every lane has reached half the rate
             const F16 s = multiplyWhere (sounds, load16 (quads[q].amplitude), floatSine (load16 (quads[q].harmonic) * theta4));
             sum = sum + quarter<0> (s);
-            if ((sounds & 0xf0) == 0)
+            if ((sounds.m & 0xf0) == 0)
                 break;
             sum = sum + quarter<1> (s);
-            if ((sounds & 0xf00) == 0)
+            if ((sounds.m & 0xf00) == 0)
                 break;
             sum = sum + quarter<2> (s);
-            if ((sounds & 0xf000) == 0)
+            if ((sounds.m & 0xf000) == 0)
                 break;
             sum = sum + quarter<3> (s);
         }
@@ -453,6 +453,13 @@ inline tonefilter::Coefficients<D4> toneCoefficients (F4 prewarped, F4 damping) 
 {
     return tonefilter::design (widen (prewarped), widen (damping));
 }
+#ifdef TARNWICK_LANES_ZMM
+/** The same for two samples at once. */
+inline tonefilter::Coefficients<D8> toneCoefficients (F8 prewarped, F8 damping) noexcept
+{
+    return tonefilter::design (widen (prewarped), widen (damping));
+}
+#endif
 
 /** e^x - 1 for x in -3.1..0 in float lanes: Taylor to degree 7 at x/8, then three doublings
     m -> m (m + 2). Relative error about 4e-7 over the whole range, also near 0, where 1 - e^x
@@ -490,6 +497,14 @@ inline void smootherCoefficients (F4 expm1, D4& b0, D4& e) noexcept
     e = d4 (1.0) + m;
     b0 = d4 (0.0) - m;
 }
+#ifdef TARNWICK_LANES_ZMM
+inline void smootherCoefficients (F8 expm1, D8& b0, D8& e) noexcept
+{
+    const D8 m = widen (expm1);
+    e = D8 (1.0) + m;
+    b0 = D8 (0.0) - m;
+}
+#endif
 
 /** The one-pole as Biquad::processSample computes it with b1 = b2 = a2 = 0 and a1 = -e: the
     zero terms add nothing, so b0 x + e y1 gives the same number. */

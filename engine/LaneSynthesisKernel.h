@@ -8,6 +8,7 @@
 #include "engine/LaneSynthesis.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #ifdef TARNWICK_VOICE_LANES
 namespace voicelanes
@@ -191,6 +192,24 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             const V J = DrumVoice::cutoffOf (opening, a, spread<V> (envelopeRange), hz);
             const V prewarped = tonePrewarp (J, spread<V> (invToneRate));
             const V expm1 = smootherExpm1 (J, spread<V> (invSmootherRate));
+#ifdef TARNWICK_LANES_ZMM
+            if constexpr (std::is_same_v<V, F16>)
+            {
+                // The double-precision design two samples at a time.
+                for (int i = 0; i < 2; ++i)
+                {
+                    const auto tc = toneCoefficients (eighthsHalf (prewarped, i), pair (damping, damping));
+                    D8 sb0, se;
+                    smootherCoefficients (eighthsHalf (expm1, i), sb0, se);
+                    store (toneA1[n + 2 * i], tc.a1);
+                    store (toneA2[n + 2 * i], tc.a2);
+                    store (toneA3[n + 2 * i], tc.a3);
+                    store (smootherB0[n + 2 * i], sb0);
+                    store (smootherE[n + 2 * i], se);
+                }
+            }
+            else
+#endif
             for (int i = 0; i < halvesOf (J); ++i)
             {
                 const auto tc = toneCoefficients (half (prewarped, i), damping);
@@ -204,6 +223,10 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             }
         };
         int n = 0;
+#ifdef TARNWICK_LANES_ZMM
+        for (; n + 4 <= count; n += 4)
+            coefficientsAt (n, loadRows (lfoOut + n), loadRows (amplitude + n), loadRows (hzOut + n));
+#endif
 #ifdef TARNWICK_LANES_AVX2
         for (; n + 2 <= count; n += 2)
             coefficientsAt (n, pair (load (lfoOut[n]), load (lfoOut[n + 1])), pair (load (amplitude[n]), load (amplitude[n + 1])),

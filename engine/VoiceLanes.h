@@ -337,13 +337,67 @@ template <int i>
 inline F4 quarter (F16 x) noexcept { return { _mm512_extractf32x4_ps (x.v, i) }; }
 template <>
 inline F4 quarter<0> (F16 x) noexcept { return { _mm512_castps512_ps128 (x.v) }; }
+/** Four rows of four lanes (four consecutive samples), as one F16. */
+inline F16 loadRows (const float (*rows)[4]) noexcept { return load16 (rows[0]); }
 inline F16 operator+ (F16 a, F16 b) noexcept { return { _mm512_add_ps (a.v, b.v) }; }
 inline F16 operator- (F16 a, F16 b) noexcept { return { _mm512_sub_ps (a.v, b.v) }; }
 inline F16 operator* (F16 a, F16 b) noexcept { return { _mm512_mul_ps (a.v, b.v) }; }
-/** The lanes where a < b (the predicate of SSE's cmplt), as a mask. */
-inline __mmask16 lessMask (F16 a, F16 b) noexcept { return _mm512_cmp_ps_mask (a.v, b.v, _CMP_LT_OS); }
+inline F16 operator/ (F16 a, F16 b) noexcept { return { _mm512_div_ps (a.v, b.v) }; }
+inline F16 sqrt (F16 a) noexcept { return { _mm512_sqrt_ps (a.v) }; }
+
+/** Compares give a mask register instead of all-ones lanes; select and multiplyWhere take it. */
+struct Mask16
+{
+    __mmask16 m;
+};
+// The predicates of SSE's cmplt/cmpgt/cmple/cmpge.
+inline Mask16 operator< (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_LT_OS) }; }
+inline Mask16 operator> (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_GT_OS) }; }
+inline Mask16 operator<= (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_LE_OS) }; }
+inline Mask16 operator>= (F16 a, F16 b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_GE_OS) }; }
+inline F16 select (Mask16 mask, F16 a, F16 b) noexcept { return { _mm512_mask_blend_ps (mask.m, b.v, a.v) }; }
 /** a * b where the mask is set, +0 elsewhere: (a * b) & mask in the narrower widths. */
-inline F16 multiplyWhere (__mmask16 m, F16 a, F16 b) noexcept { return { _mm512_maskz_mul_ps (m, a.v, b.v) }; }
+inline F16 multiplyWhere (Mask16 mask, F16 a, F16 b) noexcept { return { _mm512_maskz_mul_ps (mask.m, a.v, b.v) }; }
+
+template <>
+inline F16 spread<F16> (F4 x) noexcept { return quad (x); }
+inline F4 half (F16 x, int i) noexcept
+{
+    switch (i)
+    {
+        case 0: return quarter<0> (x);
+        case 1: return quarter<1> (x);
+        case 2: return quarter<2> (x);
+        default: return quarter<3> (x);
+    }
+}
+constexpr int halvesOf (F16) noexcept { return 4; }
+template <typename Function>
+F16 eachHalf (F16 x, Function f) noexcept
+{
+    __m512 r = _mm512_castps128_ps512 (f (quarter<0> (x)).v);
+    r = _mm512_insertf32x4 (r, f (quarter<1> (x)).v, 1);
+    r = _mm512_insertf32x4 (r, f (quarter<2> (x)).v, 2);
+    return { _mm512_insertf32x4 (r, f (quarter<3> (x)).v, 3) };
+}
+/** Eight floats (two samples' four lanes), i = 0 for the low half, 1 for the high. */
+inline F8 eighthsHalf (F16 x, int i) noexcept { return { i == 0 ? _mm512_castps512_ps256 (x.v) : _mm512_extractf32x8_ps (x.v, 1) }; }
+
+/** Eight doubles: two D4 side by side (two samples of four lanes), for the filters' design. */
+struct D8
+{
+    D8() = default;
+    D8 (__m512d x) noexcept : v (x) {}
+    explicit D8 (double x) noexcept : v (_mm512_set1_pd (x)) {}
+    __m512d v;
+};
+inline D8 operator+ (D8 a, D8 b) noexcept { return { _mm512_add_pd (a.v, b.v) }; }
+inline D8 operator- (D8 a, D8 b) noexcept { return { _mm512_sub_pd (a.v, b.v) }; }
+inline D8 operator* (D8 a, D8 b) noexcept { return { _mm512_mul_pd (a.v, b.v) }; }
+inline D8 operator/ (D8 a, D8 b) noexcept { return { _mm512_div_pd (a.v, b.v) }; }
+inline D8 widen (F8 a) noexcept { return { _mm512_cvtps_pd (a.v) }; }
+/** Two rows of four lanes from p on. */
+inline void store (double* p, D8 x) noexcept { _mm512_storeu_pd (p, x.v); }
 inline __m512i truncateToInt (F16 x) noexcept { return _mm512_cvttps_epi32 (x.v); }
 inline F16 toFloat (__m512i k) noexcept { return { _mm512_cvtepi32_ps (k) }; }
 inline F16 negateWhereOdd (F16 s, __m512i k) noexcept { return { _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (s.v), _mm512_slli_epi32 (k, 31))) }; }
