@@ -27,10 +27,15 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
         store (block.work[n], hiPass.process (load (block.work[n])));
 
     // The folder and the distortion carry nothing from sample to sample: with AVX2 they take two
-    // samples (eight floats, next to each other in the block) per instruction.
+    // samples (eight floats, next to each other in the block) per instruction, in the 512-bit
+    // kernel four.
     auto eachSample = [&] (auto shape) noexcept
     {
         int n = 0;
+#ifdef TARNWICK_LANES_ZMM
+        for (; n + 4 <= count; n += 4)
+            store16 (block.work[n], shape (loadRows (block.work + n)));
+#endif
 #ifdef TARNWICK_LANES_AVX2
         for (; n + 2 <= count; n += 2)
             store8 (block.work[n], shape (load8 (block.work[n])));

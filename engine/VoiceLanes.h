@@ -344,6 +344,9 @@ inline F16 operator- (F16 a, F16 b) noexcept { return { _mm512_sub_ps (a.v, b.v)
 inline F16 operator* (F16 a, F16 b) noexcept { return { _mm512_mul_ps (a.v, b.v) }; }
 inline F16 operator/ (F16 a, F16 b) noexcept { return { _mm512_div_ps (a.v, b.v) }; }
 inline F16 sqrt (F16 a) noexcept { return { _mm512_sqrt_ps (a.v) }; }
+inline F16 min (F16 a, F16 b) noexcept { return { _mm512_min_ps (a.v, b.v) }; }
+inline F16 max (F16 a, F16 b) noexcept { return { _mm512_max_ps (a.v, b.v) }; }
+inline void store16 (float* p, F16 x) noexcept { _mm512_storeu_ps (p, x.v); }
 
 /** Compares give a mask register instead of all-ones lanes; select and multiplyWhere take it. */
 struct Mask16
@@ -399,6 +402,8 @@ inline D8 widen (F8 a) noexcept { return { _mm512_cvtps_pd (a.v) }; }
 /** Two rows of four lanes from p on. */
 inline void store (double* p, D8 x) noexcept { _mm512_storeu_pd (p, x.v); }
 inline __m512i truncateToInt (F16 x) noexcept { return _mm512_cvttps_epi32 (x.v); }
+inline __m512i roundToInt (F16 x) noexcept { return _mm512_cvtps_epi32 (x.v); }
+inline F16 powerOfTwoFloat (__m512i n, F16) noexcept { return { _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_add_epi32 (n, _mm512_set1_epi32 (127)), 23)) }; }
 inline F16 toFloat (__m512i k) noexcept { return { _mm512_cvtepi32_ps (k) }; }
 inline F16 negateWhereOdd (F16 s, __m512i k) noexcept { return { _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (s.v), _mm512_slli_epi32 (k, 31))) }; }
 #endif
