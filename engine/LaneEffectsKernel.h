@@ -34,7 +34,7 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
         int n = 0;
 #ifdef TARNWICK_LANES_ZMM
         for (; n + 4 <= count; n += 4)
-            store16 (block.work[n], shape (loadRows (block.work + n)));
+            store16 (block.work[n], shape (loadRows<F16> (block.work + n)));
 #endif
 #ifdef TARNWICK_LANES_AVX2
         for (; n + 2 <= count; n += 2)

@@ -68,7 +68,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
         // depends on the filters' memory, so the processor can overlap neighbouring samples' long
         // arithmetic. Each value is computed with the same operations as in one pass.
         alignas (16) float signal[passSamples][L], amplitude[passSamples][L],
-            lfoOut[passSamples][L], pitchOut[passSamples][L], hzOut[passSamples][L], clickOut[passSamples][L];
+            lfoOut[passSamples][L], pitchOut[passSamples][L], hzOut[passSamples][L], clickOut[passSamples][L],
+            modulator[passSamples][L];
         alignas (16) double toneA1[passSamples][L], toneA2[passSamples][L],
             toneA3[passSamples][L], smootherB0[passSamples][L], smootherE[passSamples][L];
 
@@ -102,54 +103,105 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             store (clickOut[n], clickEnv.next());
             store (amplitude[n], e * g);
             store (pitchOut[n], u);
+#ifndef TARNWICK_LANES_ZMM
             store (hzOut[n], pitchToHz (u));
+#endif
         }
+
+        // The oscillators' pitches where nothing the oscillators compute steers them (all but E's
+        // carrier, which its own output steers), for sample n (V = F4) or samples n and n + 1
+        // (V = F8): written once for the plain loop below and the 512-bit kernel's paired one.
+        auto pitchOfA = [&] (int n, auto one) noexcept
+        {
+            using V = decltype (one);
+            const V u = loadRows<V> (pitchOut + n);
+            if constexpr (mode == 3)
+                return u + V (sh.egD) * loadRows<V> (amplitude + n);
+            else
+                return u;
+        };
+        auto pitchOfB = [&] (int n, auto one) noexcept
+        {
+            using V = decltype (one);
+            const V u = loadRows<V> (pitchOut + n);
+            if constexpr (mode == 1)
+                return u + V (sh.freqB) + V (sh.modB) * loadRows<V> (modulator + n);
+            else if constexpr (mode == 2)
+                return u + V (sh.freqC);
+            else
+                return u + V (sh.freqD) + V (sh.egD) * loadRows<V> (amplitude + n);
+        };
+#ifdef TARNWICK_LANES_ZMM
+        // Pitch to frequency carries nothing from sample to sample either: here it takes two
+        // samples per exponential, in loops of its own, and the oscillators read the results.
+        alignas (16) float hzA[passSamples][L], hzB[passSamples][L];
+        auto toHz = [count] (float (*out)[L], auto pitchAt) noexcept
+        {
+            int n = 0;
+            for (; n + 2 <= count; n += 2)
+                store8 (out[n], pitchToHz (pitchAt (n, F8 {})));
+            for (; n < count; ++n)
+                store (out[n], pitchToHz (pitchAt (n, F4 {})));
+        };
+        toHz (hzOut, [&] (int n, auto one) noexcept { return loadRows<decltype (one)> (pitchOut + n); });
+        if constexpr (mode == 3)
+            toHz (hzA, pitchOfA);
+        if constexpr (mode == 2 || mode == 3)
+            toHz (hzB, pitchOfB);
+        auto hzOfA = [&] (int n) noexcept { return load (mode == 3 ? hzA[n] : hzOut[n]); };
+        auto hzOfB = [&] (int n) noexcept { return load (hzB[n]); };
+#else
+        auto hzOfA = [&] (int n) noexcept { return mode == 3 ? pitchToHz (pitchOfA (n, F4 {})) : load (hzOut[n]); };
+        auto hzOfB = [&] (int n) noexcept { return pitchToHz (pitchOfB (n, F4 {})); };
+#endif
 
         // In the modes where one oscillator steers the other (B and E), the modulator runs on its
         // own before the carrier: it depends on nothing the carrier computes, so each loop's chain
         // from pitch through the exponential to the sine is short and neighbouring samples
         // overlap. It keeps the reference's double sine, as its output steers the carrier's phase.
-        alignas (16) float modulator[passSamples][L];
         if constexpr (mode == 1 || mode == 4)
         {
             for (int n = 0; n < count; ++n)
             {
-                oscA.setFrequency (load (hzOut[n]));
+                oscA.setFrequency (hzOfA (n));
                 store (modulator[n], oscA.nextSample());
             }
+#ifdef TARNWICK_LANES_ZMM
+            if constexpr (mode == 1)
+                toHz (hzB, pitchOfB);
+#endif
         }
 
         for (int n = 0; n < count; ++n)
         {
-            const F4 u = load (pitchOut[n]), a = load (amplitude[n]);
+            const F4 u = load (pitchOut[n]);
             const F4 k = load (clickOut[n]);
             const F4 noise = load (noiseIn[n]);
 
             F4 F;
             if constexpr (mode == 0)
             {
-                oscA.setFrequency (load (hzOut[n]));
+                oscA.setFrequency (hzOfA (n));
                 F = oscA.nextSampleFloat();
             }
             else if constexpr (mode == 1)
             {
-                oscB.setFrequency (pitchToHz (u + f4 (sh.freqB) + f4 (sh.modB) * load (modulator[n])));
+                oscB.setFrequency (hzOfB (n));
                 // The carrier's output steers nothing, so the float sine serves.
                 F = oscB.nextSampleFloat();
             }
             else if constexpr (mode == 2)
             {
-                oscA.setFrequency (load (hzOut[n]));
+                oscA.setFrequency (hzOfA (n));
                 const F4 A = oscA.nextSampleFloat();
-                oscB.setFrequency (pitchToHz (u + f4 (sh.freqC)));
+                oscB.setFrequency (hzOfB (n));
                 F = f4 (0.5f) * A + oscB.nextSampleFloat();
             }
             else if constexpr (mode == 3)
             {
-                const F4 rise = f4 (sh.egD) * a;
-                oscA.setFrequency (pitchToHz (u + rise));
+                oscA.setFrequency (hzOfA (n));
                 const F4 A = oscA.nextSampleFloat();
-                oscB.setFrequency (pitchToHz (u + f4 (sh.freqD) + rise));
+                oscB.setFrequency (hzOfB (n));
                 F = A + oscB.nextSampleFloat();
             }
             else if constexpr (mode == 4)
@@ -225,7 +277,7 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
         int n = 0;
 #ifdef TARNWICK_LANES_ZMM
         for (; n + 4 <= count; n += 4)
-            coefficientsAt (n, loadRows (lfoOut + n), loadRows (amplitude + n), loadRows (hzOut + n));
+            coefficientsAt (n, loadRows<F16> (lfoOut + n), loadRows<F16> (amplitude + n), loadRows<F16> (hzOut + n));
 #endif
 #ifdef TARNWICK_LANES_AVX2
         for (; n + 2 <= count; n += 2)

@@ -263,6 +263,16 @@ inline F8 max (F8 a, F8 b) noexcept { return { _mm256_max_ps (a.v, b.v) }; }
 inline void store8 (float* p, F8 x) noexcept { _mm256_storeu_ps (p, x.v); }
 #endif
 
+/** One row of four lanes as an F4, or (AVX2) two consecutive rows as an F8. */
+template <typename V>
+V loadRows (const float (*rows)[4]) noexcept;
+template <>
+inline F4 loadRows<F4> (const float (*rows)[4]) noexcept { return load (rows[0]); }
+#ifdef TARNWICK_LANES_AVX2
+template <>
+inline F8 loadRows<F8> (const float (*rows)[4]) noexcept { return load8 (rows[0]); }
+#endif
+
 /** The same four lanes as a value of V (F4, or F8 holding them twice). */
 template <typename V>
 V spread (F4 x) noexcept;
@@ -283,18 +293,56 @@ template <typename Function>
 F8 eachHalf (F8 x, Function f) noexcept { return pair (f (lowHalf (x)), f (highHalf (x))); }
 #endif
 
-/** voicemath::exp2, lane by lane, with the same operations in the same order. */
-inline D4 exp2 (D4 x, const double* coefficients, const double* table) noexcept
+#ifdef TARNWICK_LANES_ZMM
+/** Eight doubles: two D4 side by side (two samples of four lanes), for the filters' design. */
+struct D8
 {
-    x = max (x, d4 (-1000.0));
-    x = min (x, d4 (1000.0));
-    const __m128i k = _mm_sub_epi32 (truncate (x * d4 (64.0) + d4 (65536.5)), _mm_set1_epi32 (65536));
-    const D4 r = x - toDouble (k) * d4 (1.0 / 64.0);
-    D4 p = d4 (coefficients[5]);
+    D8() = default;
+    D8 (__m512d x) noexcept : v (x) {}
+    explicit D8 (double x) noexcept : v (_mm512_set1_pd (x)) {}
+    __m512d v;
+};
+inline D8 operator+ (D8 a, D8 b) noexcept { return { _mm512_add_pd (a.v, b.v) }; }
+inline D8 operator- (D8 a, D8 b) noexcept { return { _mm512_sub_pd (a.v, b.v) }; }
+inline D8 operator* (D8 a, D8 b) noexcept { return { _mm512_mul_pd (a.v, b.v) }; }
+inline D8 operator/ (D8 a, D8 b) noexcept { return { _mm512_div_pd (a.v, b.v) }; }
+inline D8 widen (F8 a) noexcept { return { _mm512_cvtps_pd (a.v) }; }
+/** Two rows of four lanes from p on. */
+inline void store (double* p, D8 x) noexcept { _mm512_storeu_pd (p, x.v); }
+inline D8 min (D8 a, D8 b) noexcept { return { _mm512_min_pd (a.v, b.v) }; }
+inline D8 max (D8 a, D8 b) noexcept { return { _mm512_max_pd (a.v, b.v) }; }
+inline F8 narrow (D8 a) noexcept { return { _mm512_cvtpd_ps (a.v) }; }
+inline __m256i truncate (D8 a) noexcept { return _mm512_cvttpd_epi32 (a.v); }
+inline D8 toDouble (__m256i i) noexcept { return { _mm512_cvtepi32_pd (i) }; }
+inline __m256i addInts (__m256i a, int b) noexcept { return _mm256_add_epi32 (a, _mm256_set1_epi32 (b)); }
+inline __m256i subtractInts (__m256i a, int b) noexcept { return _mm256_sub_epi32 (a, _mm256_set1_epi32 (b)); }
+inline __m256i andInts (__m256i a, int b) noexcept { return _mm256_and_si256 (a, _mm256_set1_epi32 (b)); }
+inline __m256i shiftRightInts6 (__m256i a) noexcept { return _mm256_srai_epi32 (a, 6); }
+/** AMD's processors (the only ones this kernel runs on) gather quickly. */
+inline D8 lookup (const double* table, __m256i index) noexcept { return { _mm512_i32gather_pd (index, table, 8) }; }
+inline D8 powerOfTwo (__m256i biased) noexcept { return { _mm512_castsi512_pd (_mm512_slli_epi64 (_mm512_cvtepu32_epi64 (biased), 52)) }; }
+#endif
+
+// The int arithmetic of exp2 on the four (or, 512-bit, eight) ints a truncation gives.
+inline __m128i addInts (__m128i a, int b) noexcept { return _mm_add_epi32 (a, _mm_set1_epi32 (b)); }
+inline __m128i subtractInts (__m128i a, int b) noexcept { return _mm_sub_epi32 (a, _mm_set1_epi32 (b)); }
+inline __m128i andInts (__m128i a, int b) noexcept { return _mm_and_si128 (a, _mm_set1_epi32 (b)); }
+inline __m128i shiftRightInts6 (__m128i a) noexcept { return _mm_srai_epi32 (a, 6); }
+
+/** voicemath::exp2, lane by lane, with the same operations in the same order (D = D4, or D8 in
+    the 512-bit kernel). */
+template <typename D>
+inline D exp2 (D x, const double* coefficients, const double* table) noexcept
+{
+    x = max (x, D (-1000.0));
+    x = min (x, D (1000.0));
+    const auto k = subtractInts (truncate (x * D (64.0) + D (65536.5)), 65536);
+    const D r = x - toDouble (k) * D (1.0 / 64.0);
+    D p = D (coefficients[5]);
     for (int c = 4; c >= 0; --c)
-        p = p * r + d4 (coefficients[c]);
-    const __m128i biased = _mm_add_epi32 (_mm_srai_epi32 (k, 6), _mm_set1_epi32 (1023));
-    return lookup (table, _mm_and_si128 (k, _mm_set1_epi32 (63))) * p * powerOfTwo (biased);
+        p = p * r + D (coefficients[c]);
+    const auto biased = addInts (shiftRightInts6 (k), 1023);
+    return lookup (table, andInts (k, 63)) * p * powerOfTwo (biased);
 }
 
 // The pieces of the polynomial sines and the tanh that are not plain arithmetic, for F4 and
@@ -337,8 +385,8 @@ template <int i>
 inline F4 quarter (F16 x) noexcept { return { _mm512_extractf32x4_ps (x.v, i) }; }
 template <>
 inline F4 quarter<0> (F16 x) noexcept { return { _mm512_castps512_ps128 (x.v) }; }
-/** Four rows of four lanes (four consecutive samples), as one F16. */
-inline F16 loadRows (const float (*rows)[4]) noexcept { return load16 (rows[0]); }
+template <>
+inline F16 loadRows<F16> (const float (*rows)[4]) noexcept { return load16 (rows[0]); }
 inline F16 operator+ (F16 a, F16 b) noexcept { return { _mm512_add_ps (a.v, b.v) }; }
 inline F16 operator- (F16 a, F16 b) noexcept { return { _mm512_sub_ps (a.v, b.v) }; }
 inline F16 operator* (F16 a, F16 b) noexcept { return { _mm512_mul_ps (a.v, b.v) }; }
@@ -386,21 +434,6 @@ F16 eachHalf (F16 x, Function f) noexcept
 /** Eight floats (two samples' four lanes), i = 0 for the low half, 1 for the high. */
 inline F8 eighthsHalf (F16 x, int i) noexcept { return { i == 0 ? _mm512_castps512_ps256 (x.v) : _mm512_extractf32x8_ps (x.v, 1) }; }
 
-/** Eight doubles: two D4 side by side (two samples of four lanes), for the filters' design. */
-struct D8
-{
-    D8() = default;
-    D8 (__m512d x) noexcept : v (x) {}
-    explicit D8 (double x) noexcept : v (_mm512_set1_pd (x)) {}
-    __m512d v;
-};
-inline D8 operator+ (D8 a, D8 b) noexcept { return { _mm512_add_pd (a.v, b.v) }; }
-inline D8 operator- (D8 a, D8 b) noexcept { return { _mm512_sub_pd (a.v, b.v) }; }
-inline D8 operator* (D8 a, D8 b) noexcept { return { _mm512_mul_pd (a.v, b.v) }; }
-inline D8 operator/ (D8 a, D8 b) noexcept { return { _mm512_div_pd (a.v, b.v) }; }
-inline D8 widen (F8 a) noexcept { return { _mm512_cvtps_pd (a.v) }; }
-/** Two rows of four lanes from p on. */
-inline void store (double* p, D8 x) noexcept { _mm512_storeu_pd (p, x.v); }
 inline __m512i truncateToInt (F16 x) noexcept { return _mm512_cvttps_epi32 (x.v); }
 inline __m512i roundToInt (F16 x) noexcept { return _mm512_cvtps_epi32 (x.v); }
 inline F16 powerOfTwoFloat (__m512i n, F16) noexcept { return { _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_add_epi32 (n, _mm512_set1_epi32 (127)), 23)) }; }
