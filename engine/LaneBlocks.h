@@ -62,11 +62,14 @@ void scatterF (DrumVoice* const* v, int active, F4 x, Get get) noexcept { scatte
 template <typename Get>
 void scatterD (DrumVoice* const* v, int active, D4 x, Get get) noexcept { scatter (v, active, x, get); }
 
-/** Direct form I in double precision, state per lane, coefficients shared or per lane. */
-struct BiquadLanes
+/** Direct form I in double precision, state per lane, coefficients shared or per lane (D = D4
+    for four lanes; in the 512-bit kernel D8 takes the delays' two sides at once, and only
+    process is used). */
+template <typename D, typename F>
+struct BiquadLanesOf
 {
-    D4 b0, b1, b2, a1, a2;
-    D4 x1, x2, y1, y2;
+    D b0, b1, b2, a1, a2;
+    D x1, x2, y1, y2;
 
     void loadState (DrumVoice* const* v, Biquad DrumVoice::*member) noexcept
     {
@@ -94,11 +97,11 @@ struct BiquadLanes
     }
 
     /** Biquad::processSample, lane by lane. */
-    F4 process (F4 x) noexcept
+    F process (F x) noexcept
     {
-        const D4 in = widen (x);
-        D4 y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        y = select (abs (y) < d4 (Biquad::tinyState), d4 (0.0), y);
+        const D in = widen (x);
+        D y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        y = select (abs (y) < D (Biquad::tinyState), D (0.0), y);
         x2 = x1;
         x1 = in;
         y2 = y1;
@@ -106,6 +109,7 @@ struct BiquadLanes
         return narrow (y);
     }
 };
+using BiquadLanes = BiquadLanesOf<D4, F4>;
 
 /** Effects filters live inside VoiceEffects; the same helpers reach them through a getter. */
 template <typename GetFilter>

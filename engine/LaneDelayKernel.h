@@ -15,12 +15,14 @@ namespace
 constexpr float tinyOutput = 1.0e-30f;
 
 /** The echo entering the line through the filter, with the plain delay's guards: anything beyond
-    1e30 (Inf, NaN) enters as zero, and so does what the filter gives below the silence floor. */
-TARNWICK_ALWAYS_INLINE F4 delayInput (BiquadLanes& filter, F4 in, F4 feedback, F4 echo) noexcept
+    1e30 (Inf, NaN) enters as zero, and so does what the filter gives below the silence floor.
+    (V = F4 for one side, or F8 for both in the 512-bit kernel.) */
+template <typename Filter, typename V>
+TARNWICK_ALWAYS_INLINE V delayInput (Filter& filter, V in, V feedback, V echo) noexcept
 {
-    const F4 x = feedback * echo + in;
-    const F4 y = filter.process (x & (abs (x) <= f4 (1.0e30f)));
-    return y & (abs (y) >= f4 (StereoDelay::silenceFloor));
+    const V x = feedback * echo + in;
+    const V y = filter.process (x & (abs (x) <= V (1.0e30f)));
+    return y & (abs (y) >= V (StereoDelay::silenceFloor));
 }
 
 /** One side's output of four voices, flushed and summed in voice order. */
@@ -54,6 +56,40 @@ void stepDelaysLanes (DelayRun& run, const Block& block, bool silentInput, float
 {
     BiquadLanes filterL = loadFilter (run.left), filterR = loadFilter (run.right);
     const F4 fbL = f4 (run.feedbackLeft), fbR = f4 (run.feedbackRight), wet = f4 (run.wet);
+#ifdef TARNWICK_LANES_ZMM
+    // Both sides side by side in one register (left in the low lanes), with the same operations.
+    BiquadLanesOf<D8, F8> both;
+    both.b0 = join (filterL.b0, filterR.b0);
+    both.b1 = join (filterL.b1, filterR.b1);
+    both.b2 = join (filterL.b2, filterR.b2);
+    both.a1 = join (filterL.a1, filterR.a1);
+    both.a2 = join (filterL.a2, filterR.a2);
+    both.x1 = join (filterL.x1, filterR.x1);
+    both.x2 = join (filterL.x2, filterR.x2);
+    both.y1 = join (filterL.y1, filterR.y1);
+    both.y2 = join (filterL.y2, filterR.y2);
+    const F8 fb = pair (fbL, fbR), wet2 = pair (wet, wet);
+    for (int n = 0; n < count; ++n)
+    {
+        const F4 m = silentInput ? f4 (0.0f) : load (block.work[n]);
+        const F8 m2 = pair (m, m);
+        const F8 e = pair (load (run.echoLeft[n]), load (run.echoRight[n]));
+        const F8 into = delayInput (both, m2, fb, e);
+        store (run.intoLeft[n], lowHalf (into));
+        store (run.intoRight[n], highHalf (into));
+        const F8 out = e * wet2 + m2;
+        left[n] = sumVoices (lowHalf (out));
+        right[n] = sumVoices (highHalf (out));
+    }
+    filterL.x1 = lowHalf (both.x1);
+    filterR.x1 = highHalf (both.x1);
+    filterL.x2 = lowHalf (both.x2);
+    filterR.x2 = highHalf (both.x2);
+    filterL.y1 = lowHalf (both.y1);
+    filterR.y1 = highHalf (both.y1);
+    filterL.y2 = lowHalf (both.y2);
+    filterR.y2 = highHalf (both.y2);
+#else
     for (int n = 0; n < count; ++n)
     {
         const F4 m = silentInput ? f4 (0.0f) : load (block.work[n]);
@@ -63,6 +99,7 @@ void stepDelaysLanes (DelayRun& run, const Block& block, bool silentInput, float
         left[n] = sumVoices (el * wet + m);
         right[n] = sumVoices (er * wet + m);
     }
+#endif
     storeFilter (filterL, run.left);
     storeFilter (filterR, run.right);
 }

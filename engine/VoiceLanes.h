@@ -309,6 +309,18 @@ inline D8 operator/ (D8 a, D8 b) noexcept { return { _mm512_div_pd (a.v, b.v) };
 inline D8 widen (F8 a) noexcept { return { _mm512_cvtps_pd (a.v) }; }
 /** Two rows of four lanes from p on. */
 inline void store (double* p, D8 x) noexcept { _mm512_storeu_pd (p, x.v); }
+inline D8 abs (D8 a) noexcept { return { _mm512_andnot_pd (_mm512_set1_pd (-0.0), a.v) }; }
+struct Mask8
+{
+    __mmask8 m;
+};
+inline Mask8 operator< (D8 a, D8 b) noexcept { return { _mm512_cmp_pd_mask (a.v, b.v, _CMP_LT_OS) }; }
+inline D8 select (Mask8 mask, D8 a, D8 b) noexcept { return { _mm512_mask_blend_pd (mask.m, b.v, a.v) }; }
+/** The low four lanes from lo, the high four from hi. */
+inline D8 join (D4 lo, D4 hi) noexcept { return { _mm512_insertf64x4 (_mm512_castpd256_pd512 (lo.v), hi.v, 1) }; }
+inline D4 lowHalf (D8 x) noexcept { return { _mm512_castpd512_pd256 (x.v) }; }
+inline D4 highHalf (D8 x) noexcept { return { _mm512_extractf64x4_pd (x.v, 1) }; }
+inline F8 abs (F8 a) noexcept { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a.v) }; }
 inline D8 min (D8 a, D8 b) noexcept { return { _mm512_min_pd (a.v, b.v) }; }
 inline D8 max (D8 a, D8 b) noexcept { return { _mm512_max_pd (a.v, b.v) }; }
 inline F8 narrow (D8 a) noexcept { return { _mm512_cvtpd_ps (a.v) }; }
