@@ -1,8 +1,10 @@
 // Whole-processor cost as a host sees it: processBlock at host rates, silent and with four voices
 // playing every effect and the delay. Reports the real-time factor (seconds of audio per second of CPU).
-// The busy case runs once with the SSE2 lane kernel (range(2) 1) and then with the kernel the
-// processor picks (range(2) 0), the same where it has no AVX2. SSE2 goes first: run after the
-// AVX2 kernel in the same process it measured up to twice as slow here.
+// The busy case runs with the SSE2 lane kernel (range(2) 1), then at 48 kHz with no kernel wider
+// than AVX2 (2) or than the 256-bit AVX-512 one (3), then with the kernel the processor picks (0);
+// where the machine lacks a kernel the next narrower one runs, and each run's label names the
+// kernel it measured. SSE2 goes first: run after the AVX2 kernel in the same process it measured
+// up to twice as slow here.
 
 #include "core/PluginProcessor.h"
 #include "engine/LaneKernel.h"
@@ -41,7 +43,10 @@ void configureBusy (TarnwickAudioProcessor& p)
 void runProcessor (benchmark::State& state, bool busy)
 {
     const double rate = static_cast<double> (state.range (0));
-    voicelanes::preferBaselineKernel (busy && state.range (2) == 1);
+    using voicelanes::KernelWidth;
+    const int64_t limit = busy ? state.range (2) : 0;
+    voicelanes::limitKernel (limit == 1 ? KernelWidth::sse2 : limit == 2 ? KernelWidth::avx2 : limit == 3 ? KernelWidth::avx512 : KernelWidth::avx512Zmm);
+    state.SetLabel (voicelanes::chooseKernel().name);
     TarnwickAudioProcessor processor;
     voicelanes::preferBaselineKernel (false);
     if (busy)
@@ -178,7 +183,7 @@ BENCHMARK (BM_ProcessBlockDenseMidi)->Args ({ 48000, 4 })->Args ({ 48000, 64 })-
 BENCHMARK (BM_ProcessBlockSilentVoices)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockIdleAfterHits)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockFourVoicesEffectsDelay)
-    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 }, { 1, 0 } })
+    ->ArgsProduct ({ { 48000 }, { 0, 1, 2, 3, 4, 5 }, { 1, 2, 3, 0 } })
     ->ArgsProduct ({ { 44100, 96000 }, { 0, 4 }, { 1, 0 } })
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockWakeAfterSilence)->DenseRange (0, 5)->Iterations (25)->Unit (benchmark::kMicrosecond);
