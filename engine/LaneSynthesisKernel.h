@@ -62,11 +62,12 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
         const float (*const noiseIn)[L] = block.noise + start;
         float (*const workOut)[L] = block.work + start;
 
-        // Four passes over each part, each with few enough values live to stay in registers: the
-        // control signals (sweep, LFO, pitch, envelopes), the oscillators, the cutoff and its
-        // coefficients, then the three filters, whose recursions are short. None but the last
-        // depends on the filters' memory, so the processor can overlap neighbouring samples' long
-        // arithmetic. Each value is computed with the same operations as in one pass.
+        // Passes over each part, each with few enough values live to stay in registers: the
+        // control signals (sweep, LFO, pitch, envelopes), the oscillators' frequencies, the
+        // oscillators, the cutoff and its coefficients, then the three filters, whose recursions
+        // are short. None but the last depends on the filters' memory, so the processor can
+        // overlap neighbouring samples' long arithmetic. Each value is computed with the same
+        // operations as in one pass.
         alignas (16) float signal[passSamples][L], amplitude[passSamples][L],
             lfoOut[passSamples][L], pitchOut[passSamples][L], hzOut[passSamples][L], clickOut[passSamples][L],
             modulator[passSamples][L];
@@ -103,14 +104,11 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             store (clickOut[n], clickEnv.next());
             store (amplitude[n], e * g);
             store (pitchOut[n], u);
-#ifndef TARNWICK_LANES_ZMM
-            store (hzOut[n], pitchToHz (u));
-#endif
         }
 
         // The oscillators' pitches where nothing the oscillators compute steers them (all but E's
-        // carrier, which its own output steers), for sample n (V = F4) or samples n and n + 1
-        // (V = F8): written once for the plain loop below and the 512-bit kernel's paired one.
+        // carrier, which its own output steers), for sample n (V = F4) or, in the 512-bit kernel,
+        // samples n and n + 1 (V = F8).
         auto pitchOfA = [&] (int n, auto one) noexcept
         {
             using V = decltype (one);
@@ -131,15 +129,17 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             else
                 return u + V (sh.freqD) + V (sh.egD) * loadRows<V> (amplitude + n);
         };
-#ifdef TARNWICK_LANES_ZMM
-        // Pitch to frequency carries nothing from sample to sample either: here it takes two
-        // samples per exponential, in loops of its own, and the oscillators read the results.
+        // Pitch to frequency carries nothing from sample to sample either: it runs in loops of its
+        // own, where neighbouring samples' exponentials overlap (and in the 512-bit kernel two
+        // samples share one), and the oscillators read the results.
         alignas (16) float hzA[passSamples][L], hzB[passSamples][L];
         auto toHz = [count] (float (*out)[L], auto pitchAt) noexcept
         {
             int n = 0;
+#ifdef TARNWICK_LANES_ZMM
             for (; n + 2 <= count; n += 2)
                 store8 (out[n], pitchToHz (pitchAt (n, F8 {})));
+#endif
             for (; n < count; ++n)
                 store (out[n], pitchToHz (pitchAt (n, F4 {})));
         };
@@ -150,10 +150,6 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             toHz (hzB, pitchOfB);
         auto hzOfA = [&] (int n) noexcept { return load (mode == 3 ? hzA[n] : hzOut[n]); };
         auto hzOfB = [&] (int n) noexcept { return load (hzB[n]); };
-#else
-        auto hzOfA = [&] (int n) noexcept { return mode == 3 ? pitchToHz (pitchOfA (n, F4 {})) : load (hzOut[n]); };
-        auto hzOfB = [&] (int n) noexcept { return pitchToHz (pitchOfB (n, F4 {})); };
-#endif
 
         // In the modes where one oscillator steers the other (B and E), the modulator runs on its
         // own before the carrier: it depends on nothing the carrier computes, so each loop's chain
@@ -166,10 +162,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
                 oscA.setFrequency (hzOfA (n));
                 store (modulator[n], oscA.nextSample());
             }
-#ifdef TARNWICK_LANES_ZMM
             if constexpr (mode == 1)
                 toHz (hzB, pitchOfB);
-#endif
         }
 
         for (int n = 0; n < count; ++n)
