@@ -317,43 +317,32 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
     {
         const D4 theta = widen (narrow (phase * d4 (twoPi)));
-#ifdef TARNWICK_LANES_ZMM
-        // Both harmonics of a pair in one 512-bit register: the operations of the sine below, in
-        // the same order, on eight doubles at a time. Narrowed, they land as harmonicSum takes
-        // a pair (harmonic h in the low four floats, h + 2 in the high four).
-        const __m512d theta2 = _mm512_insertf64x4 (_mm512_castpd256_pd512 (theta.v), theta.v, 1);
-        auto sinePair = [theta2] (int p) noexcept
+        // HarmonicOscillator::fastSin of h theta (x >= 0 here, so truncation is the floor),
+        // narrowed: D = D4 for one harmonic, or D8 for a pair in the 512-bit kernel (`odd` takes
+        // the parity of its width).
+        auto sineOf = [] (auto x, auto odd) noexcept
         {
-            const __m512d h = _mm512_insertf64x4 (_mm512_set1_pd ((double) (4 * p + 1)), _mm256_set1_pd ((double) (4 * p + 3)), 1);
-            const __m512d x = _mm512_mul_pd (h, theta2);
-            const __m512d y = _mm512_add_pd (_mm512_mul_pd (x, _mm512_set1_pd (1.0 / pi)), _mm512_set1_pd (0.5));
-            const __m512d kd = _mm512_roundscale_pd (y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-            const __m512i odd = _mm512_slli_epi64 (_mm512_castpd_si512 (_mm512_add_pd (kd, _mm512_set1_pd (4503599627370496.0))), 63);
-            const __m512d r = _mm512_sub_pd (x, _mm512_mul_pd (kd, _mm512_set1_pd (pi)));
-            const __m512d r2 = _mm512_mul_pd (r, r);
-            const __m512d inner = _mm512_add_pd (_mm512_set1_pd (-0.1652891139701474), _mm512_mul_pd (r2, _mm512_set1_pd (0.0073524681968701175)));
-            const __m512d s = _mm512_mul_pd (r, _mm512_add_pd (_mm512_set1_pd (0.9996919862959676), _mm512_mul_pd (r2, inner)));
-            return F8 { _mm512_cvtpd_ps (_mm512_castsi512_pd (_mm512_xor_si512 (_mm512_castpd_si512 (s), odd))) };
-        };
-        return advanceAndLimit (harmonicSum (sinePair));
-#else
-        auto sine = [theta] (int h) noexcept
-        {
-            // HarmonicOscillator::fastSin: x >= 0 here, so truncation is the floor.
-            const D4 x = d4 ((double) h) * theta;
-            const D4 y = x * d4 (1.0 / pi) + d4 (0.5);
-            Parity odd;
-            const D4 kd = truncateKeepingParity (y, odd);
-            const D4 r = x - kd * d4 (pi);
-            const D4 r2 = r * r;
-            const D4 s = r * (d4 (0.9996919862959676) + r2 * (d4 (-0.1652891139701474) + r2 * d4 (0.0073524681968701175)));
+            using D = decltype (x);
+            const D y = x * D (1.0 / pi) + D (0.5);
+            const D kd = truncateKeepingParity (y, odd);
+            const D r = x - kd * D (pi);
+            const D r2 = r * r;
+            const D s = r * (D (0.9996919862959676) + r2 * (D (-0.1652891139701474) + r2 * D (0.0073524681968701175)));
             return narrowNegatedWhereOdd (s, odd);
         };
-#ifdef TARNWICK_LANES_AVX2
-        return advanceAndLimit (harmonicSum ([sine] (int p) noexcept { return pair (sine (4 * p + 1), sine (4 * p + 3)); }));
+#if defined(TARNWICK_LANES_ZMM)
+        // Both harmonics of a pair in one 512-bit register; narrowed, they land as harmonicSum
+        // takes a pair (harmonic h in the low four floats, h + 2 in the high four).
+        const D8 theta2 = join (theta, theta);
+        return advanceAndLimit (harmonicSum ([&] (int p) noexcept
+        {
+            return sineOf (join (d4 ((double) (4 * p + 1)), d4 ((double) (4 * p + 3))) * theta2, Parity8 {});
+        }));
+#elif defined(TARNWICK_LANES_AVX2)
+        auto sine = [&] (int h) noexcept { return sineOf (d4 ((double) h) * theta, Parity {}); };
+        return advanceAndLimit (harmonicSum ([&] (int p) noexcept { return pair (sine (4 * p + 1), sine (4 * p + 3)); }));
 #else
-        return advanceAndLimit (harmonicSum (sine));
-#endif
+        return advanceAndLimit (harmonicSum ([&] (int h) noexcept { return sineOf (d4 ((double) h) * theta, Parity {}); }));
 #endif
     }
 };

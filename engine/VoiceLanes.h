@@ -310,6 +310,14 @@ inline D8 widen (F8 a) noexcept { return { _mm512_cvtps_pd (a.v) }; }
 /** Two rows of four lanes from p on. */
 inline void store (double* p, D8 x) noexcept { _mm512_storeu_pd (p, x.v); }
 inline D8 abs (D8 a) noexcept { return { _mm512_andnot_pd (_mm512_set1_pd (-0.0), a.v) }; }
+/** truncateKeepingParity and narrowNegatedWhereOdd for eight doubles, as for the AVX2 D4. */
+using Parity8 = __m512d;
+inline D8 truncateKeepingParity (D8 y, Parity8& odd) noexcept
+{
+    const __m512d k = _mm512_roundscale_pd (y.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    odd = _mm512_castsi512_pd (_mm512_slli_epi64 (_mm512_castpd_si512 (_mm512_add_pd (k, _mm512_set1_pd (4503599627370496.0))), 63));
+    return { k };
+}
 struct Mask8
 {
     __mmask8 m;
@@ -324,6 +332,7 @@ inline F8 abs (F8 a) noexcept { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f
 inline D8 min (D8 a, D8 b) noexcept { return { _mm512_min_pd (a.v, b.v) }; }
 inline D8 max (D8 a, D8 b) noexcept { return { _mm512_max_pd (a.v, b.v) }; }
 inline F8 narrow (D8 a) noexcept { return { _mm512_cvtpd_ps (a.v) }; }
+inline F8 narrowNegatedWhereOdd (D8 s, Parity8 odd) noexcept { return narrow (D8 { _mm512_xor_pd (s.v, odd) }); }
 inline __m256i truncate (D8 a) noexcept { return _mm512_cvttpd_epi32 (a.v); }
 inline D8 toDouble (__m256i i) noexcept { return { _mm512_cvtepi32_pd (i) }; }
 inline __m256i addInts (__m256i a, int b) noexcept { return _mm256_add_epi32 (a, _mm256_set1_epi32 (b)); }
