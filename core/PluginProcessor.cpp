@@ -595,8 +595,34 @@ void TarnwickAudioProcessor::reset()
     hostResetRequested.store (true, std::memory_order_release);
 }
 
+bool TarnwickAudioProcessor::hasEditor() const
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // A VST3 host with no X display (a headless render or validation run) gets no view: it could
+    // not show one, and a host's own window code may not survive trying (pluginval's crashes on
+    // a null display). Only the VST3 asks at run time; the LV2 writes its UI into the manifest
+    // when it is built, which must not depend on the build machine having a display.
+    if (wrapperType == wrapperType_VST3 && juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return false;
+   #endif
+    return true;
+}
+
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new TarnwickAudioProcessor();
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// An AddressSanitizer build of the plug-in (scripts/test-asan) loaded by a host that was not
+// started with the sanitizer runtime preloaded: the runtime then comes after the C library in
+// the process and by default refuses to start, which takes the host down with it. It asks this
+// hook for its defaults before that check, so such a host can still load and run the plug-in,
+// with the stack and global checks intact (heap checks need the preload, as scripts/test-asan
+// does). Options set in ASAN_OPTIONS still override these.
+extern "C" __attribute__ ((visibility ("default"), used)) const char* __asan_default_options()
+{
+    return "verify_asan_link_order=0";
+}
+#endif

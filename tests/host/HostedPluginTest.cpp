@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -167,6 +169,37 @@ TEST (HostedPlugin, IdentityAsTheHostSeesIt)
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
     EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+}
+
+// A VST3 host with no X display (a headless render or validation run): the plug-in offers no
+// editor, so the host never builds a window it could not show, while the sound is there as
+// ever. ctest runs this once more with DISPLAY empty (host.vst3_without_a_display_offers_no_editor).
+TEST (HostedPluginWithoutADisplay, OffersNoEditorAndStillPlays)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display != nullptr && *display != '\0')
+        GTEST_SKIP() << "runs where no X display is set";
+
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_FALSE (plugin->hasEditor());
+    EXPECT_EQ (plugin->createEditorIfNeeded(), nullptr);
+
+    plugin->setPlayConfigDetails (0, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 110), 0);
+    float peak = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        midi.clear();
+        peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+    }
+    EXPECT_GT (peak, 0.05f);
+    plugin->releaseResources();
 }
 
 TEST (HostedPlugin, FiftyOneParametersWithTheirNamesDefaultsAndTexts)
