@@ -31,17 +31,10 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
     // kernel four.
     auto eachSample = [&] (auto shape) noexcept
     {
-        int n = 0;
-#ifdef TARNWICK_LANES_ZMM
-        for (; n + 4 <= count; n += 4)
-            store16 (block.work[n], shape (loadRows<F16> (block.work + n)));
-#endif
-#ifdef TARNWICK_LANES_AVX2
-        for (; n + 2 <= count; n += 2)
-            store8 (block.work[n], shape (load8 (block.work[n])));
-#endif
-        for (; n < count; ++n)
-            store (block.work[n], shape (load (block.work[n])));
+        inRowGroups (count, [&] (int n, auto one) noexcept
+        {
+            storeRows (block.work + n, shape (loadRows<decltype (one)> (block.work + n)));
+        });
     };
 
     if (fx.fold > 0.0f)

@@ -2,9 +2,9 @@
 // The per-sample lane work, built four times: for SSE2, which every x86-64 processor runs, for
 // AVX2, where a D4 is one register and the float sine handles two harmonics at once, the AVX2
 // code again with AVX-512VL allowed (more registers, mask compares; the vectors stay 256-bit),
-// and that once more with the oscillators' sines in 512-bit registers. Every build runs
-// the same operations in the same order (no fused multiply-add), so they give the same bits; the
-// wider ones are only faster. A bank picks its kernel once, when it is built.
+// and that once more with wider work in 512-bit registers. Every build runs the same operations
+// in the same order (no fused multiply-add), so they give the same bits; the wider ones are only
+// faster. A bank picks its kernel once, when it is built.
 //
 // The 512-bit build runs only on AMD processors. Many Intel processors with AVX-512 (the
 // Skylake-SP/X generation and its successors, still common in studio machines) lower the whole
@@ -61,8 +61,8 @@ const Kernel* avx2Kernel() noexcept;
     AVX-512 F, VL, DQ and BW, else null. */
 const Kernel* avx512Kernel() noexcept;
 
-/** The AVX-512 kernel with 512-bit sines, when the processor runs avx512Kernel and is
-    one of AMD's (which keep their clock under 512-bit work), else null. */
+/** The AVX-512 kernel with wider work in 512-bit registers, when the processor runs avx512Kernel
+    and is one of AMD's (which keep their clock under 512-bit work), else null. */
 const Kernel* avx512ZmmKernel() noexcept;
 
 /** The kernels by width, for limitKernel. */

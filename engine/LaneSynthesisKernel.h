@@ -217,7 +217,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
         }
 
         // The cutoff and its coefficients carry nothing from sample to sample: with AVX2 two samples
-        // go side by side in eight floats (the doubles stay four at a time).
+        // go side by side in eight floats (the doubles stay four at a time), in the 512-bit kernel
+        // four in sixteen (and the doubles eight).
         auto coefficientsAt = [&] (int n, auto lfo, auto a, auto hz) noexcept
         {
             using V = decltype (lfo);
@@ -268,18 +269,11 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
                 store (smootherE[n + i], se);
             }
         };
-        int n = 0;
-#ifdef TARNWICK_LANES_ZMM
-        for (; n + 4 <= count; n += 4)
-            coefficientsAt (n, loadRows<F16> (lfoOut + n), loadRows<F16> (amplitude + n), loadRows<F16> (hzOut + n));
-#endif
-#ifdef TARNWICK_LANES_AVX2
-        for (; n + 2 <= count; n += 2)
-            coefficientsAt (n, pair (load (lfoOut[n]), load (lfoOut[n + 1])), pair (load (amplitude[n]), load (amplitude[n + 1])),
-                            pair (load (hzOut[n]), load (hzOut[n + 1])));
-#endif
-        for (; n < count; ++n)
-            coefficientsAt (n, load (lfoOut[n]), load (amplitude[n]), load (hzOut[n]));
+        inRowGroups (count, [&] (int n, auto one) noexcept
+        {
+            using V = decltype (one);
+            coefficientsAt (n, loadRows<V> (lfoOut + n), loadRows<V> (amplitude + n), loadRows<V> (hzOut + n));
+        });
 
         for (int n = 0; n < count; ++n)
         {

@@ -4,7 +4,7 @@
 // that defines TARNWICK_LANES_AVX2 and is compiled with -mavx2 gets D4 as one AVX register and F8
 // (two F4 side by side); the kernel built that way is picked at run time (LaneKernel.h), and so
 // is the same source built with AVX-512VL as well (TARNWICK_LANES_AVX512, same vectors, and with
-// TARNWICK_LANES_ZMM the oscillators' sines in 512-bit registers). The
+// TARNWICK_LANES_ZMM wider work in 512-bit registers: D8, F16). The
 // helpers mirror scalar C++ operations one for one (no fused multiply-add, no reordering), so a
 // computation written with them gives in each lane the bits the scalar code gives, in either build.
 //
@@ -29,7 +29,7 @@
 #error "sources that define TARNWICK_LANES_AVX512 must be compiled with -mavx512f -mavx512vl"
 #endif
 #ifdef TARNWICK_LANES_ZMM
-// And once more with the oscillators' sines in 512-bit registers (LaneBlocks.h).
+// And once more with wider work in 512-bit registers (D8 and F16 below).
 #define TARNWICK_LANES_ISA avx512zmm
 #else
 #define TARNWICK_LANES_ISA avx512
@@ -400,7 +400,7 @@ struct F16
 
 inline F16 load16 (const float* p) noexcept { return { _mm512_loadu_ps (p) }; }
 /** x four times over. */
-inline F16 quad (F4 x) noexcept { return { _mm512_broadcast_f32x4 (x.v) } ; }
+inline F16 quad (F4 x) noexcept { return { _mm512_broadcast_f32x4 (x.v) }; }
 /** Quarter i (0 to 3, a constant) of x. */
 template <int i>
 inline F4 quarter (F16 x) noexcept { return { _mm512_extractf32x4_ps (x.v, i) }; }
@@ -433,17 +433,6 @@ inline F16 multiplyWhere (Mask16 mask, F16 a, F16 b) noexcept { return { _mm512_
 
 template <>
 inline F16 spread<F16> (F4 x) noexcept { return quad (x); }
-inline F4 half (F16 x, int i) noexcept
-{
-    switch (i)
-    {
-        case 0: return quarter<0> (x);
-        case 1: return quarter<1> (x);
-        case 2: return quarter<2> (x);
-        default: return quarter<3> (x);
-    }
-}
-constexpr int halvesOf (F16) noexcept { return 4; }
 template <typename Function>
 F16 eachHalf (F16 x, Function f) noexcept
 {
@@ -461,6 +450,34 @@ inline F16 powerOfTwoFloat (__m512i n, F16) noexcept { return { _mm512_castsi512
 inline F16 toFloat (__m512i k) noexcept { return { _mm512_cvtepi32_ps (k) }; }
 inline F16 negateWhereOdd (F16 s, __m512i k) noexcept { return { _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (s.v), _mm512_slli_epi32 (k, 31))) }; }
 #endif
+
+/** loadRows' counterpart: one row from an F4, two from an F8, four from an F16. */
+inline void storeRows (float (*rows)[4], F4 x) noexcept { store (rows[0], x); }
+#ifdef TARNWICK_LANES_AVX2
+inline void storeRows (float (*rows)[4], F8 x) noexcept { store8 (rows[0], x); }
+#endif
+#ifdef TARNWICK_LANES_ZMM
+inline void storeRows (float (*rows)[4], F16 x) noexcept { store16 (rows[0], x); }
+#endif
+
+/** f (n, V {}) for rows n = 0 to count - 1 where each row's work carries nothing to the next:
+    four rows at a time with V = F16 in the 512-bit kernel, two with F8 in the AVX2 builds, the
+    rest one by one with F4. */
+template <typename Function>
+inline void inRowGroups (int count, Function f) noexcept
+{
+    int n = 0;
+#ifdef TARNWICK_LANES_ZMM
+    for (; n + 4 <= count; n += 4)
+        f (n, F16 {});
+#endif
+#ifdef TARNWICK_LANES_AVX2
+    for (; n + 2 <= count; n += 2)
+        f (n, F8 {});
+#endif
+    for (; n < count; ++n)
+        f (n, F4 {});
+}
 } // namespace TARNWICK_LANES_ISA
 } // namespace lanes
 #endif

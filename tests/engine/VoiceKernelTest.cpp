@@ -1,4 +1,4 @@
-// The lane kernels built for AVX2 and for AVX-512VL (256-bit, and with 512-bit sines)
+// The lane kernels built for AVX2 and for AVX-512VL (256-bit, and with 512-bit arithmetic)
 // against the SSE2 build: the same bits, sample
 // for sample, over a table of patches in every mode (click on and off, every effect and the delay,
 // modulation everywhere, random patches), with triggers, parameter changes, pitch bend, mono/poly
