@@ -1,8 +1,7 @@
 // The lane kernels built for AVX2 and for AVX-512VL (256-bit, and with 512-bit arithmetic)
-// against the SSE2 build: the same bits, sample
-// for sample, over a table of patches in every mode (click on and off, every effect and the delay,
-// modulation everywhere, random patches), with triggers, parameter changes, pitch bend, mono/poly
-// switches and odd run lengths along the way. The tests against the plain reference (VoiceBankTest
+// against the SSE2 build: the same bits, sample for sample, over a table of patches in every mode
+// (click on and off, every effect and the delay, modulation everywhere, random patches), with
+// triggers, parameter changes, pitch bend, mono/poly switches and odd run lengths along the way. The tests against the plain reference (VoiceBankTest
 // and the others) run whichever kernel the processor picks, so they hold the widest one this
 // machine runs to the reference too.
 
