@@ -8,6 +8,8 @@
 #              ($work/log by default); status 124 when it does not finish in time
 #   heap_abort the pattern of glibc's heap-check messages, with which ardour7-export 7.3 aborts
 #   exporter_fault STATUS LOG   whether a failed export died of Ardour's own heap fault (below)
+#   session_tool ARGS...  the session tool with ARGS, its output in $work/out and its errors in
+#              $work/log, made again where it died closing the session (session_teardown_fault)
 # Where Ardour is missing and cannot be installed, daw_prepare prints a SKIPPED line and exits 0.
 
 daw_prepare() {
@@ -60,6 +62,35 @@ daw_prepare() {
 }
 
 quiet() { "$@" > "$work/log" 2>&1 || { cat "$work/log" >&2; return 1; }; }
+
+# ardour7-lua 7.3 now and then dies of a segmentation fault as it closes a session, in its own
+# port teardown (Session::destroy, Port::drop, the Dummy backend's BackendPort::remove_connection),
+# with Ardour's own synth and no plug-in of ours in the session too. True for that death, with
+# the crash trace showing no frame of the plug-in.
+session_teardown_fault() {
+    local status=$1 log=$2 trace
+    [ "$status" -eq 139 ] || return 1
+    trace=$(sed -n '/^crash-trace: signal/,/^crash-trace: end/p' "$log")
+    grep -q -E 'Tarnwick\.(so|vst3|lv2)' <<< "$trace" && return 1
+    grep -q -E 'libardour\.so[^ ]*\(_ZN6ARDOUR7Session7destroyEv' <<< "$trace"
+}
+
+# The session tool, run again (at most four times, a session being made from scratch each time)
+# where it died of that fault; any other failure is returned at once, its log left in $work/log.
+session_tool() {
+    local attempt status
+    for attempt in 1 2 3 4 5; do
+        [ "$1" = make ] && rm -rf "$2"
+        status=0
+        env LD_PRELOAD="$work/crash-trace.so" "${lua[@]}" "$@" > "$work/out" 2> "$work/log" || status=$?
+        [ "$status" -eq 0 ] && return 0
+        if [ "$attempt" -lt 5 ] && session_teardown_fault "$status" "$work/log"; then
+            echo "test-daw: NOTE: ardour7-lua crashed closing the session (Session::destroy, no frame of the plug-in); running '$1' again" >&2
+            continue
+        fi
+        return "$status"
+    done
+}
 
 # In a subshell of its own, so that the shell's notice of an abort goes into the log too. An export
 # takes a few seconds; ardour7-export 7.3 now and then deadlocks as it starts one (its main thread
