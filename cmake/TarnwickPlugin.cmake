@@ -4,6 +4,15 @@
 
 set(TARNWICK_LV2_URI "${TARNWICK_VENDOR_URL}/plugins/tarnwick")
 
+# The sanitizer builds of the threading tests link the shared code only; with the plug-in formats
+# declared there, the build folder would hold empty VST3 and LV2 bundles that a host or validator
+# finds and cannot load.
+if(TARNWICK_CONCURRENCY_TESTS_ONLY)
+    set(tarnwick_formats Standalone)
+else()
+    set(tarnwick_formats VST3 LV2 Standalone)
+endif()
+
 juce_add_plugin(Tarnwick
     PRODUCT_NAME "Tarnwick"
     COMPANY_NAME "Quillon Works"
@@ -12,7 +21,7 @@ juce_add_plugin(Tarnwick
     VERSION "1.0.3"
     PLUGIN_MANUFACTURER_CODE Qwrk
     PLUGIN_CODE Qwtk
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${tarnwick_formats}
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
@@ -24,10 +33,12 @@ juce_add_plugin(Tarnwick
 
 # JUCE's generator writes the LV2 turtle files after every link of the LV2 binary; this step runs
 # right after it (post-build commands run in the order they were added) and mends them.
-add_custom_command(TARGET Tarnwick_LV2 POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Tarnwick_LV2>" "-DURI=${TARNWICK_LV2_URI}"
-            -P "${CMAKE_CURRENT_LIST_DIR}/TidyLv2Metadata.cmake"
-    VERBATIM)
+if(TARGET Tarnwick_LV2)
+    add_custom_command(TARGET Tarnwick_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Tarnwick_LV2>" "-DURI=${TARNWICK_LV2_URI}"
+                -P "${CMAKE_CURRENT_LIST_DIR}/TidyLv2Metadata.cmake"
+        VERBATIM)
+endif()
 
 file(GLOB tarnwick_shared_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/core/*.cpp"
