@@ -39,6 +39,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate, int block, j
     return instance;
 }
 
+/** Whether this process has an X display named (ctest runs the host tests under a virtual one,
+    and once more with DISPLAY empty). */
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
 /** The 51 parameters as a host lists them, in order, found by name. */
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -167,7 +175,8 @@ TEST (HostedPlugin, IdentityAsTheHostSeesIt)
     EXPECT_EQ (plugin->getName(), "Tarnwick");
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_TRUE (plugin->hasEditor());
+    // An editor wherever there is a display to show it on (without one, see below).
+    EXPECT_EQ (plugin->hasEditor(), hasDisplay());
     EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
 }
 
@@ -176,8 +185,7 @@ TEST (HostedPlugin, IdentityAsTheHostSeesIt)
 // ever. ctest runs this once more with DISPLAY empty (host.vst3_without_a_display_offers_no_editor).
 TEST (HostedPluginWithoutADisplay, OffersNoEditorAndStillPlays)
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display != nullptr && *display != '\0')
+    if (hasDisplay())
         GTEST_SKIP() << "runs where no X display is set";
 
     auto plugin = loadPlugin (48000.0, 512);
