@@ -273,16 +273,18 @@ float VoiceBank::parkedLampStep (int count, int rate) noexcept
 
 bool VoiceBank::canPark (int active) const noexcept
 {
+    // Asked right after a render, so the state is in the lanes.
     const DrumVoice& d = voices[0];
     if (! closedForm (d.mode) || d.lfoDepth != 0.0f)
         return false;
+    const SoundingLanes& s = lanes;
     for (int i = 0; i < active; ++i)
     {
-        const DrumVoice& v = voices[(size_t) i];
-        if (v.ampEnvelope.value != 0.0f || v.ampEnvelope.smoothed != 0.0f || v.clickEnvelope.value != 0.0f
-            || v.clickEnvelope.smoothed != 0.0f || ! v.outputFilter.atRest())
+        if (s.amp.value[i] != 0.0f || s.amp.smoothed[i] != 0.0f || s.click.value[i] != 0.0f || s.click.smoothed[i] != 0.0f)
             return false;
-        if (d.sweepRange != 0.0f && (v.sweepEnvelope.value != 0.0f || v.sweepEnvelope.smoothed != 0.0f))
+        if (s.output.x1[i] != 0.0 || s.output.x2[i] != 0.0 || s.output.y1[i] != 0.0 || s.output.y2[i] != 0.0)
+            return false; // the output filter not at rest
+        if (d.sweepRange != 0.0f && (s.sweep.value[i] != 0.0f || s.sweep.smoothed[i] != 0.0f))
             return false;
     }
     return true;
@@ -343,7 +345,10 @@ void VoiceBank::runParkedNoise (int active, long long count) noexcept
     const int head = (int) (count % tonesteady::NoiseRun::length);
     if (head > 0)
     {
-        prepareNoise (v, active, block, head);
+        std::uint64_t* states[L];
+        for (int i = 0; i < L; ++i)
+            states[i] = &v[i]->noise.state;
+        prepareNoise (states, active, block, head);
         replayNoise (v, active, chains, block, head);
     }
     for (long long done = head; done < count; done += tonesteady::NoiseRun::length)
@@ -355,6 +360,7 @@ void VoiceBank::runParkedNoise (int active, long long count) noexcept
 
 void VoiceBank::wake() noexcept
 {
+    releaseLanes();
     if (! parked)
         return;
     parked = false;

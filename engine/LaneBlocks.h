@@ -6,10 +6,11 @@
 // the plain block's arithmetic operation for operation, so it gives the same bits; elsewhere it
 // uses its own approximations, whose error of about 1e-7 stays 1e-7.
 //
-// The sounding state still lives in the DrumVoice objects; gather and scatter move it in and
-// out of lanes around a run.
+// The sounding state lives in the bank's SoundingLanes: each block loads its part into registers
+// at the start of a run and stores it back at the end; the settings come from voice 1.
 
 #include "engine/DrumVoice.h"
+#include "engine/SoundingLanes.h"
 #include "engine/VoiceLanes.h"
 
 #ifdef TARNWICK_VOICE_LANES
@@ -21,7 +22,6 @@
 
 namespace voicelanes
 {
-constexpr int L = 4;
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 6.28318530717958647692;
 
@@ -33,7 +33,8 @@ inline namespace TARNWICK_LANES_ISA
 {
 using namespace lanes;
 
-/** One field of each voice into lanes (lanes load from an aligned array of their scalars). */
+/** One field of each voice into lanes, for the parked bank's code, which works on the voices
+    (lanes load from an aligned array of their scalars). */
 template <typename Get>
 auto gather (DrumVoice* const* v, Get get) noexcept
 {
@@ -71,20 +72,20 @@ struct BiquadLanesOf
     D b0, b1, b2, a1, a2;
     D x1, x2, y1, y2;
 
-    void loadState (DrumVoice* const* v, Biquad DrumVoice::*member) noexcept
+    void loadState (const SoundingLanes::Filter& f) noexcept
     {
-        x1 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).x1; });
-        x2 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).x2; });
-        y1 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).y1; });
-        y2 = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).y2; });
+        x1 = load (f.x1);
+        x2 = load (f.x2);
+        y1 = load (f.y1);
+        y2 = load (f.y2);
     }
 
-    void storeState (DrumVoice* const* v, int active, Biquad DrumVoice::*member) const noexcept
+    void storeState (SoundingLanes::Filter& f) const noexcept
     {
-        scatterD (v, active, x1, [member] (DrumVoice& d) -> double& { return (d.*member).x1; });
-        scatterD (v, active, x2, [member] (DrumVoice& d) -> double& { return (d.*member).x2; });
-        scatterD (v, active, y1, [member] (DrumVoice& d) -> double& { return (d.*member).y1; });
-        scatterD (v, active, y2, [member] (DrumVoice& d) -> double& { return (d.*member).y2; });
+        store (f.x1, x1);
+        store (f.x2, x2);
+        store (f.y1, y1);
+        store (f.y2, y2);
     }
 
     void setCoefficients (const Biquad& f) noexcept
@@ -110,25 +111,6 @@ struct BiquadLanesOf
     }
 };
 using BiquadLanes = BiquadLanesOf<D4, F4>;
-
-/** Effects filters live inside VoiceEffects; the same helpers reach them through a getter. */
-template <typename GetFilter>
-void loadFilterState (BiquadLanes& f, DrumVoice* const* v, GetFilter get) noexcept
-{
-    f.x1 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).x1; });
-    f.x2 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).x2; });
-    f.y1 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).y1; });
-    f.y2 = gatherD (v, [&] (DrumVoice& d) -> double& { return get (d).y2; });
-}
-
-template <typename GetFilter>
-void storeFilterState (const BiquadLanes& f, DrumVoice* const* v, int active, GetFilter get) noexcept
-{
-    scatterD (v, active, f.x1, [&] (DrumVoice& d) -> double& { return get (d).x1; });
-    scatterD (v, active, f.x2, [&] (DrumVoice& d) -> double& { return get (d).x2; });
-    scatterD (v, active, f.y1, [&] (DrumVoice& d) -> double& { return get (d).y1; });
-    scatterD (v, active, f.y2, [&] (DrumVoice& d) -> double& { return get (d).y2; });
-}
 
 /** The float polynomial sine of x >= 0 (the oscillator's, about 3e-7 from its double form), for
     four lanes or, with AVX2, eight. */
@@ -175,14 +157,14 @@ struct OscillatorLanes
     Quad quads[numQuads];
 #endif
 
-    /** limits: harmonicLimits at the oscillator's rate. */
-    void load (DrumVoice* const* v, HarmonicOscillator DrumVoice::*member, const float* limits) noexcept
+    /** The state from the lanes, the settings from the oscillator of voice 1; limits:
+        harmonicLimits at its rate. */
+    void load (const SoundingLanes::Oscillator& s, const HarmonicOscillator& o, const float* limits) noexcept
     {
-        phase = gatherD (v, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
-        previousOutput = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
-        frequency = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).frequency; });
-        phaseIncrement = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).phaseIncrement; });
-        const HarmonicOscillator& o = (*v[0]).*member;
+        phase = voicelanes::load (s.phase);
+        previousOutput = voicelanes::load (s.previousOutput);
+        frequency = voicelanes::load (s.frequency);
+        phaseIncrement = voicelanes::load (s.phaseIncrement);
         halfRate = f4 (0.5f * o.sampleRate);
         invSampleRate = f4 (o.invSampleRate);
         std::memcpy (below, limits, sizeof below);
@@ -208,12 +190,12 @@ struct OscillatorLanes
 #endif
     }
 
-    void store (DrumVoice* const* v, int active, HarmonicOscillator DrumVoice::*member) const noexcept
+    void store (SoundingLanes::Oscillator& s) const noexcept
     {
-        scatterD (v, active, phase, [member] (DrumVoice& d) -> double& { return (d.*member).phase; });
-        scatterF (v, active, previousOutput, [member] (DrumVoice& d) -> float& { return (d.*member).previousOutput; });
-        scatterF (v, active, frequency, [member] (DrumVoice& d) -> float& { return (d.*member).frequency; });
-        scatterF (v, active, phaseIncrement, [member] (DrumVoice& d) -> float& { return (d.*member).phaseIncrement; });
+        voicelanes::store (s.phase, phase);
+        voicelanes::store (s.previousOutput, previousOutput);
+        voicelanes::store (s.frequency, frequency);
+        voicelanes::store (s.phaseIncrement, phaseIncrement);
     }
 
     void setFrequency (F4 hz) noexcept
@@ -353,18 +335,19 @@ struct EnvelopeLanes
     F4 value, smoothed, multiplier;
     bool attackRamp = false;
 
-    void load (DrumVoice* const* v, DecayEnvelope DrumVoice::*member) noexcept
+    /** The state from the lanes, the shape from the envelope of voice 1. */
+    void load (const SoundingLanes::Envelope& s, const DecayEnvelope& e) noexcept
     {
-        value = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).value; });
-        smoothed = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).smoothed; });
-        multiplier = gatherF (v, [member] (DrumVoice& d) -> float& { return (d.*member).multiplier; });
-        attackRamp = ((*v[0]).*member).attackRamp;
+        value = voicelanes::load (s.value);
+        smoothed = voicelanes::load (s.smoothed);
+        multiplier = voicelanes::load (s.multiplier);
+        attackRamp = e.attackRamp;
     }
 
-    void store (DrumVoice* const* v, int active, DecayEnvelope DrumVoice::*member) const noexcept
+    void store (SoundingLanes::Envelope& s) const noexcept
     {
-        scatterF (v, active, value, [member] (DrumVoice& d) -> float& { return (d.*member).value; });
-        scatterF (v, active, smoothed, [member] (DrumVoice& d) -> float& { return (d.*member).smoothed; });
+        voicelanes::store (s.value, value);
+        voicelanes::store (s.smoothed, smoothed);
     }
 
     F4 next() noexcept

@@ -6,9 +6,15 @@
 #ifdef TARNWICK_VOICE_LANES
 namespace voicelanes
 {
-void applyEffectsSse2 (DrumVoice* const* v, int active, Block& block, int count) noexcept { applyEffectsLanes (v, active, block, count); }
+void applyEffectsSse2 (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept
+{
+    applyEffectsLanes (lanes, settings, block, count);
+}
 
-void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noexcept { applyEffectsSse2 (v, active, block, count); }
+void applyEffects (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept
+{
+    applyEffectsSse2 (lanes, settings, block, count);
+}
 
 void advanceResting (DrumVoice* const* v, int active, int count) noexcept
 {

@@ -7,8 +7,9 @@
 #ifdef TARNWICK_VOICE_LANES
 namespace voicelanes
 {
-/** VoiceEffects::process and the output gain of the first `active` voices, on block.work. */
-void applyEffects (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+/** VoiceEffects::process and the output gain of the four lanes, on block.work, with the baseline
+    kernel (the bank runs the kernel's own). */
+void applyEffects (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept;
 
 /** What the chain does to a run of silence while its filters are at rest and nothing is held:
     only the reducers' phases move. */

@@ -1,6 +1,7 @@
 #pragma once
 // The body of the four-lane effects chain, compiled once per instruction set like the synthesis
-// (LaneSynthesisKernel.h): it reads the voices' effect settings and state, and calls only lane code.
+// (LaneSynthesisKernel.h): it reads voice 1's effect settings and the lanes' memory, and calls
+// only lane code.
 
 #include "engine/LaneEffects.h"
 
@@ -11,14 +12,15 @@ inline namespace TARNWICK_LANES_ISA
 {
 namespace
 {
-/** VoiceEffects::process and the output gain, lane by lane, in place on the work block. */
-void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count) noexcept
+/** VoiceEffects::process and the output gain, lane by lane, in place on the work block: the
+    settings from voice 1, the memory in the lanes. */
+void applyEffectsLanes (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept
 {
-    const VoiceEffects& fx = v[0]->effects;
+    const VoiceEffects& fx = settings.effects;
     BiquadLanes hiPass, lowShelf, highShelf;
-    loadFilterState (hiPass, v, [] (DrumVoice& d) -> Biquad& { return d.effects.hiPass; });
-    loadFilterState (lowShelf, v, [] (DrumVoice& d) -> Biquad& { return d.effects.lowShelf; });
-    loadFilterState (highShelf, v, [] (DrumVoice& d) -> Biquad& { return d.effects.highShelf; });
+    hiPass.loadState (lanes.hiPass);
+    lowShelf.loadState (lanes.lowShelf);
+    highShelf.loadState (lanes.highShelf);
     hiPass.setCoefficients (fx.hiPass);
     lowShelf.setCoefficients (fx.lowShelf);
     highShelf.setCoefficients (fx.highShelf);
@@ -51,11 +53,8 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
 
     if (fx.reduxStep < 1.0f)
     {
-        alignas (16) uint32_t phases[L];
-        for (int i = 0; i < L; ++i)
-            phases[i] = v[i]->effects.reduxPhase;
-        __m128i phase = _mm_load_si128 ((const __m128i*) phases);
-        F4 hold = gatherF (v, [] (DrumVoice& d) -> float& { return d.effects.reduxHold; });
+        __m128i phase = _mm_load_si128 ((const __m128i*) lanes.reduxPhase);
+        F4 hold = load (lanes.reduxHold);
         const __m128i step = _mm_set1_epi32 ((int) VoiceEffects::fixedStep (fx.reduxStep));
         // SSE2 compares signed words only: with the sign bits flipped, the signed order is the
         // unsigned one, so next < phase finds the wrap as in the plain chain.
@@ -68,10 +67,8 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
             phase = next;
             store (block.work[n], hold);
         }
-        _mm_store_si128 ((__m128i*) phases, phase);
-        for (int i = 0; i < active; ++i)
-            v[i]->effects.reduxPhase = phases[i];
-        scatterF (v, active, hold, [] (DrumVoice& d) -> float& { return d.effects.reduxHold; });
+        _mm_store_si128 ((__m128i*) lanes.reduxPhase, phase);
+        store (lanes.reduxHold, hold);
     }
 
     // A shelf at exactly 0 dB has b = a and passes every float unchanged (its double state
@@ -87,7 +84,7 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
         f.y1 = in;
         return x;
     };
-    const F4 outputGain = f4 (v[0]->outputGain);
+    const F4 outputGain = f4 (settings.outputGain);
     for (int n = 0; n < count; ++n)
     {
         F4 y = load (block.work[n]);
@@ -96,9 +93,9 @@ void applyEffectsLanes (DrumVoice* const* v, int active, Block& block, int count
         store (block.work[n], y * outputGain);
     }
 
-    storeFilterState (hiPass, v, active, [] (DrumVoice& d) -> Biquad& { return d.effects.hiPass; });
-    storeFilterState (lowShelf, v, active, [] (DrumVoice& d) -> Biquad& { return d.effects.lowShelf; });
-    storeFilterState (highShelf, v, active, [] (DrumVoice& d) -> Biquad& { return d.effects.highShelf; });
+    hiPass.storeState (lanes.hiPass);
+    lowShelf.storeState (lanes.lowShelf);
+    highShelf.storeState (lanes.highShelf);
 }
 } // namespace
 } // namespace TARNWICK_LANES_ISA

@@ -22,10 +22,10 @@
 #ifdef TARNWICK_VOICE_LANES
 namespace voicelanes
 {
-using SynthesiseFunction = void (*) (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& constants,
+using SynthesiseFunction = void (*) (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& constants,
                                      Block& block, int count) noexcept;
 
-using EffectsFunction = void (*) (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+using EffectsFunction = void (*) (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept;
 using DelayFunction = void (*) (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 
 struct Kernel
@@ -36,18 +36,18 @@ struct Kernel
     DelayFunction stepDelays;      // the filters and sums of processDelays
 };
 
-void synthesiseSse2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
-void applyEffectsSse2 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void synthesiseSse2 (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsSse2 (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept;
 void stepDelaysSse2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 #ifdef TARNWICK_AVX2_KERNEL
-void synthesiseAvx2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
-void applyEffectsAvx2 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void synthesiseAvx2 (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsAvx2 (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept;
 void stepDelaysAvx2 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
-void synthesiseAvx512 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
-void applyEffectsAvx512 (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void synthesiseAvx512 (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsAvx512 (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept;
 void stepDelaysAvx512 (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
-void synthesiseAvx512Zmm (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
-void applyEffectsAvx512Zmm (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void synthesiseAvx512Zmm (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept;
+void applyEffectsAvx512Zmm (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept;
 void stepDelaysAvx512Zmm (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept;
 #endif
 

@@ -11,15 +11,15 @@
 
 namespace voicelanes
 {
-void TARNWICK_KERNEL_ENTRY (synthesise) (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block,
-                                         int count) noexcept
+void TARNWICK_KERNEL_ENTRY (synthesise) (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& c,
+                                         Block& block, int count) noexcept
 {
-    synthesiseModes (v, active, sh, c, block, count);
+    synthesiseModes (lanes, settings, sh, c, block, count);
 }
 
-void TARNWICK_KERNEL_ENTRY (applyEffects) (DrumVoice* const* v, int active, Block& block, int count) noexcept
+void TARNWICK_KERNEL_ENTRY (applyEffects) (SoundingLanes& lanes, const DrumVoice& settings, Block& block, int count) noexcept
 {
-    applyEffectsLanes (v, active, block, count);
+    applyEffectsLanes (lanes, settings, block, count);
 }
 
 void TARNWICK_KERNEL_ENTRY (stepDelays) (DelayRun& run, const Block& block, bool silentInput, float* left, float* right, int count) noexcept

@@ -47,30 +47,37 @@ void harmonicLimits (float sampleRate, float* below) noexcept
     }
 }
 
-void prepareNoise (DrumVoice* const* v, int active, Block& block, int count) noexcept
+void prepareNoise (std::uint64_t* const* states, int active, Block& block, int count) noexcept
 {
     // One draw per voice and sample. Voices rendered together from the start draw the same
     // sequence, so one generator often serves all lanes.
     bool sameNoise = true;
     for (int i = 1; i < active; ++i)
-        sameNoise = sameNoise && v[i]->noise.state == v[0]->noise.state;
+        sameNoise = sameNoise && *states[i] == *states[0];
     if (sameNoise)
     {
-        NoiseGenerator g = v[0]->noise;
+        NoiseGenerator g;
+        g.state = *states[0];
         for (int n = 0; n < count; ++n)
             store (block.noise[n], f4 (g.next()));
-        for (int i = 0; i < active; ++i)
-            v[i]->noise.state = g.state;
+        for (int i = 0; i < L; ++i)
+            *states[i] = g.state;
         return;
     }
     for (int i = 0; i < L; ++i)
     {
-        NoiseGenerator g = v[i]->noise;
+        NoiseGenerator g;
+        g.state = *states[i];
         for (int n = 0; n < count; ++n)
             block.noise[n][i] = g.next();
-        if (i < active)
-            v[i]->noise.state = g.state;
+        *states[i] = g.state;
     }
+}
+
+void prepareNoise (SoundingLanes& lanes, int active, Block& block, int count) noexcept
+{
+    std::uint64_t* states[L] { &lanes.noise[0], &lanes.noise[1], &lanes.noise[2], &lanes.noise[3] };
+    prepareNoise (states, active, block, count);
 }
 
 Shared sharedSettings (const DrumVoice& d) noexcept
@@ -123,22 +130,17 @@ BlockConstants blockConstants (DrumVoice* const* v) noexcept
     return c;
 }
 
-void synthesiseSse2 (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept
+void synthesiseSse2 (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& c, Block& block, int count) noexcept
 {
-    synthesiseModes (v, active, sh, c, block, count);
+    synthesiseModes (lanes, settings, sh, c, block, count);
 }
 
-void synthesiseBlock (const Kernel& kernel, DrumVoice* const* v, int active, Block& block, int count) noexcept
+void synthesiseBlock (const Kernel& kernel, SoundingLanes& lanes, DrumVoice* const* v, int active, Block& block, int count) noexcept
 {
-    prepareNoise (v, active, block, count);
+    prepareNoise (lanes, active, block, count);
     const Shared sh = sharedSettings (*v[0]);
     const BlockConstants c = blockConstants (v);
-    kernel.synthesise (v, active, sh, c, block, count);
-}
-
-void synthesiseBlock (DrumVoice* const* v, int active, Block& block, int count) noexcept
-{
-    synthesiseBlock (baselineKernel(), v, active, block, count);
+    kernel.synthesise (lanes, *v[0], sh, c, block, count);
 }
 } // namespace voicelanes
 #endif

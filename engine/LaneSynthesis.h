@@ -2,11 +2,14 @@
 // The voice synthesis in four lanes: everything DrumVoice::render does per sample before the
 // effects (sweep, LFO, pitch, envelopes, noise, the mode's oscillators, the click, the tone
 // filters and the output low-pass), for four voices at once, into a work block. The settings
-// come from voice 1 (every parameter reaches all four alike); the sounding state from each voice.
+// come from voice 1 (every parameter reaches all four alike), the per-hit constants from each
+// voice, and the sounding state is the bank's SoundingLanes, read and written in place.
 // The per-sample work is the kernel (LaneSynthesisKernel.h), built for SSE2 and for AVX2; what
 // is here runs before it in the baseline build and hands it plain numbers.
 
 #include "engine/LaneBlocks.h"
+
+#include <cstdint>
 
 #ifdef TARNWICK_VOICE_LANES
 namespace voicelanes
@@ -47,8 +50,13 @@ struct Block
 
 struct Kernel;
 
-/** Draws each voice's noise for a run (one draw per voice and sample) into the block. */
-void prepareNoise (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+/** Draws each lane's noise for a run (one draw per lane and sample) into the block; `active`
+    lanes are voices of their own (in mono the others repeat lane 1). */
+void prepareNoise (SoundingLanes& lanes, int active, Block& block, int count) noexcept;
+
+/** The same from generator states elsewhere (a parked bank's voices), one per lane: lanes from
+    `active` on may point at the state of lane 1, as in mono. */
+void prepareNoise (std::uint64_t* const* states, int active, Block& block, int count) noexcept;
 
 /** The settings every lane shares, from one voice. */
 Shared sharedSettings (const DrumVoice& d) noexcept;
@@ -56,11 +64,9 @@ Shared sharedSettings (const DrumVoice& d) noexcept;
 /** The constants of a run, from the four voices. */
 BlockConstants blockConstants (DrumVoice* const* v) noexcept;
 
-/** Synthesises count samples (at most maxRunSamples) of four voices into block.work with the
-    kernel given; the state of the first `active` voices is written back. */
-void synthesiseBlock (const Kernel& kernel, DrumVoice* const* v, int active, Block& block, int count) noexcept;
-
-/** The same with the baseline kernel (gives the same bits). */
-void synthesiseBlock (DrumVoice* const* v, int active, Block& block, int count) noexcept;
+/** Synthesises count samples (at most maxRunSamples) of the four lanes into block.work with the
+    kernel given: the settings from v[0], each lane's per-hit constants from v[lane], the state in
+    lanes. */
+void synthesiseBlock (const Kernel& kernel, SoundingLanes& lanes, DrumVoice* const* v, int active, Block& block, int count) noexcept;
 } // namespace voicelanes
 #endif

@@ -1,9 +1,9 @@
 #pragma once
 // The body of the four-lane synthesis, compiled once per instruction set: LaneSynthesis.cpp
 // builds it for SSE2, LaneKernelAvx2.cpp for AVX2 (see VoiceLanes.h and LaneKernel.h). It
-// reads and writes the voices' sounding state but calls none of DrumVoice's inline functions
-// (what it needs from them comes in BlockConstants), so an AVX2 build of this file shares no
-// code with the baseline.
+// reads and writes the bank's SoundingLanes and reads voice 1's settings, but calls none of
+// DrumVoice's inline functions (what it needs from them comes in BlockConstants), so an AVX2
+// build of this file shares no code with the baseline.
 
 #include "engine/LaneSynthesis.h"
 
@@ -18,28 +18,28 @@ inline namespace TARNWICK_LANES_ISA
 namespace
 {
 template <int mode>
-void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& constants, Block& block, int total) noexcept
+void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& constants, Block& block, int total) noexcept
 {
     OscillatorLanes oscA, oscB;
-    oscA.load (v, &DrumVoice::oscillatorA, constants.belowA);
-    oscB.load (v, &DrumVoice::oscillatorB, constants.belowB);
+    oscA.load (lanes.oscillatorA, settings.oscillatorA, constants.belowA);
+    oscB.load (lanes.oscillatorB, settings.oscillatorB, constants.belowB);
     EnvelopeLanes sweep, amp, clickEnv;
-    sweep.load (v, &DrumVoice::sweepEnvelope);
-    amp.load (v, &DrumVoice::ampEnvelope);
-    clickEnv.load (v, &DrumVoice::clickEnvelope);
-    D4 toneS1 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s1; });
-    D4 toneS2 = gatherD (v, [] (DrumVoice& d) -> double& { return d.toneFilter.s2; });
+    sweep.load (lanes.sweep, settings.sweepEnvelope);
+    amp.load (lanes.amp, settings.ampEnvelope);
+    clickEnv.load (lanes.click, settings.clickEnvelope);
+    D4 toneS1 = load (lanes.toneS1);
+    D4 toneS2 = load (lanes.toneS2);
     BiquadLanes smoother, lfoSmoother, output;
-    smoother.loadState (v, &DrumVoice::toneSmoother);
-    lfoSmoother.loadState (v, &DrumVoice::lfoSmoother);
-    lfoSmoother.setCoefficients (v[0]->lfoSmoother);
-    output.loadState (v, &DrumVoice::outputFilter);
-    output.setCoefficients (v[0]->outputFilter);
+    smoother.loadState (lanes.toneSmoother);
+    lfoSmoother.loadState (lanes.lfoSmoother);
+    lfoSmoother.setCoefficients (settings.lfoSmoother);
+    output.loadState (lanes.output);
+    output.setCoefficients (settings.outputFilter);
 
-    D4 lfoPhase = gatherD (v, [] (DrumVoice& d) -> double& { return d.lfo.phase; });
-    F4 lfoValue = gatherF (v, [] (DrumVoice& d) -> float& { return d.lfoValue; });
-    F4 lamp = gatherF (v, [] (DrumVoice& d) -> float& { return d.lfoLampLevel; });
-    F4 feedbackMemory = gatherF (v, [] (DrumVoice& d) -> float& { return d.feedbackMemory; });
+    D4 lfoPhase = load (lanes.lfoPhase);
+    F4 lfoValue = load (lanes.lfoValue);
+    F4 lamp = load (lanes.lfoLamp);
+    F4 feedbackMemory = load (lanes.feedbackMemory);
 
     const F4 s = load (constants.held), g = load (constants.gain);
     const D4 fixed = load (constants.pitchFixed), heldPitch = load (constants.pitchHeld);
@@ -54,8 +54,8 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
     const F4 damping = f4 ((float) sh.toneDamping);
     const F4 envelopeRange = f4 (sh.envelopeRange);
 
-    // The state stays in the lanes from one part of the run to the next: it is gathered from the
-    // voices and written back once per run, however long.
+    // The state stays in registers from one part of the run to the next: it is loaded from the
+    // lanes and stored back once per run, however long.
     for (int start = 0; start < total; start += passSamples)
     {
         const int count = std::min (passSamples, total - start);
@@ -286,33 +286,33 @@ void synthesise (DrumVoice* const* v, int active, const Shared& sh, const BlockC
             store (workOut[n], output.process (y * load (amplitude[n])));
         }
     }
-    oscA.store (v, active, &DrumVoice::oscillatorA);
-    oscB.store (v, active, &DrumVoice::oscillatorB);
-    sweep.store (v, active, &DrumVoice::sweepEnvelope);
-    amp.store (v, active, &DrumVoice::ampEnvelope);
-    clickEnv.store (v, active, &DrumVoice::clickEnvelope);
-    scatterD (v, active, toneS1, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s1; });
-    scatterD (v, active, toneS2, [] (DrumVoice& dv) -> double& { return dv.toneFilter.s2; });
-    smoother.storeState (v, active, &DrumVoice::toneSmoother);
-    lfoSmoother.storeState (v, active, &DrumVoice::lfoSmoother);
-    output.storeState (v, active, &DrumVoice::outputFilter);
-    scatterD (v, active, lfoPhase, [] (DrumVoice& dv) -> double& { return dv.lfo.phase; });
-    scatterF (v, active, lfoValue, [] (DrumVoice& dv) -> float& { return dv.lfoValue; });
-    scatterF (v, active, lamp, [] (DrumVoice& dv) -> float& { return dv.lfoLampLevel; });
-    scatterF (v, active, feedbackMemory, [] (DrumVoice& dv) -> float& { return dv.feedbackMemory; });
+    oscA.store (lanes.oscillatorA);
+    oscB.store (lanes.oscillatorB);
+    sweep.store (lanes.sweep);
+    amp.store (lanes.amp);
+    clickEnv.store (lanes.click);
+    store (lanes.toneS1, toneS1);
+    store (lanes.toneS2, toneS2);
+    smoother.storeState (lanes.toneSmoother);
+    lfoSmoother.storeState (lanes.lfoSmoother);
+    output.storeState (lanes.output);
+    store (lanes.lfoPhase, lfoPhase);
+    store (lanes.lfoValue, lfoValue);
+    store (lanes.lfoLamp, lamp);
+    store (lanes.feedbackMemory, feedbackMemory);
 }
 
 /** synthesise<mode> for the mode in the settings. */
-void synthesiseModes (DrumVoice* const* v, int active, const Shared& sh, const BlockConstants& constants, Block& block, int count) noexcept
+void synthesiseModes (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& constants, Block& block, int count) noexcept
 {
     switch (sh.mode)
     {
-        case 0: synthesise<0> (v, active, sh, constants, block, count); break;
-        case 1: synthesise<1> (v, active, sh, constants, block, count); break;
-        case 2: synthesise<2> (v, active, sh, constants, block, count); break;
-        case 3: synthesise<3> (v, active, sh, constants, block, count); break;
-        case 4: synthesise<4> (v, active, sh, constants, block, count); break;
-        default: synthesise<5> (v, active, sh, constants, block, count); break;
+        case 0: synthesise<0> (lanes, settings, sh, constants, block, count); break;
+        case 1: synthesise<1> (lanes, settings, sh, constants, block, count); break;
+        case 2: synthesise<2> (lanes, settings, sh, constants, block, count); break;
+        case 3: synthesise<3> (lanes, settings, sh, constants, block, count); break;
+        case 4: synthesise<4> (lanes, settings, sh, constants, block, count); break;
+        default: synthesise<5> (lanes, settings, sh, constants, block, count); break;
     }
 }
 } // namespace

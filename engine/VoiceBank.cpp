@@ -10,9 +10,9 @@
 
 // The fast path renders the four voices in the four lanes of SSE registers. The voices share
 // every setting (every parameter reaches all four alike), so one copy of the settings, taken
-// from voice 1, drives all lanes; only the sounding state differs per voice. That state lives in
-// the DrumVoice objects: each render loads it into lanes, runs the block and stores it back, so
-// the reference DrumVoice::render and this path can be compared sample for sample. Synthesis
+// from voice 1, drives all lanes; only the sounding state differs per voice. That state is the
+// bank's SoundingLanes while it renders; the DrumVoice objects, the reference the tests compare
+// with, hold it only while their own code needs it (see VoiceBank.h). Synthesis
 // and effects in lanes are in LaneSynthesis and LaneEffects, the four delays side by side in
 // LaneDelay, idle skipping in IdleSkipping.cpp; this file ties them together with the sum.
 
@@ -82,6 +82,7 @@ void VoiceBank::reset() noexcept
 
 void VoiceBank::restart() noexcept
 {
+    lanesHeld = 0; // the voices start again from scratch: what the lanes held is dropped
     parked = false;
     parkedVoices = 0;
     parkedSamples = 0;
@@ -114,6 +115,23 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
     publishLamps();
 }
 
+void VoiceBank::holdInLanes (int active) noexcept
+{
+    if (lanesHeld == active)
+        return;
+    releaseLanes();
+    for (int i = 0; i < voicelanes::L; ++i)
+        lanes.take (i, voices[(size_t) (i < active ? i : 0)]);
+    lanesHeld = active;
+}
+
+void VoiceBank::releaseLanes() noexcept
+{
+    for (int i = 0; i < lanesHeld; ++i)
+        lanes.give (i, voices[(size_t) i]);
+    lanesHeld = 0;
+}
+
 #ifdef TARNWICK_VOICE_LANES
 using namespace voicelanes;
 
@@ -142,18 +160,20 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
     }
 
     {
-        // In mono the other lanes repeat voice 1 and are never written back: even with three of
+        // In mono the other lanes repeat voice 1 and are never handed back: even with three of
         // four lanes idle this is faster than the plain voice, and voices 2 to 4 keep their
         // state until poly mode returns.
+        holdInLanes (active);
         DrumVoice* v[L];
         for (int i = 0; i < L; ++i)
             v[i] = &voices[(size_t) (i < active ? i : 0)];
-        synthesiseBlock (*kernel, v, active, block, count);
+        synthesiseBlock (*kernel, lanes, v, active, block, count);
         renderEffectsAndDelays (&block, left, right, count, active, false);
     }
 
     if (canPark (active))
     {
+        releaseLanes(); // the parked code works on the voices
         parked = true;
         parkedVoices = active;
         parkedSamples = 0;
@@ -177,9 +197,18 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
     if (! effectsAtRest)
     {
         if (silentInput)
+        {
+            // Parked: the voices hold the state, and the effects still ring on silence.
             for (int n = 0; n < count; ++n)
                 store (block.work[n], f4 (0.0f));
-        kernel->applyEffects (v, active, block, count);
+            holdInLanes (active);
+            kernel->applyEffects (lanes, voices[0], block, count);
+            releaseLanes();
+        }
+        else
+        {
+            kernel->applyEffects (lanes, voices[0], block, count);
+        }
     }
     else
     {
@@ -262,7 +291,8 @@ void VoiceBank::publishLamps() noexcept
     for (int v = 0; v < numVoices; ++v)
     {
         activity[(size_t) v].store (voices[(size_t) v].activityLevel, std::memory_order_relaxed);
-        lfoLamps[(size_t) v].store (voices[(size_t) v].lfoLampLevel, std::memory_order_relaxed);
+        const float lfoLamp = v < lanesHeld ? lanes.lfoLamp[v] : voices[(size_t) v].lfoLampLevel;
+        lfoLamps[(size_t) v].store (lfoLamp, std::memory_order_relaxed);
     }
 }
 

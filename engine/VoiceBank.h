@@ -6,8 +6,15 @@
 // Because every setting reaches all four voices alike, render takes the settings from voice 1
 // and runs the four voices' sounding state side by side in SIMD lanes. Settings written to one
 // voice alone (through voice()) are not seen by the fast path.
+//
+// While the bank renders, the sounding state is the bank's own (SoundingLanes, one lane per
+// voice), read and written in place run after run. The DrumVoice objects are the plain reference
+// and the home of the settings; they get the state back only when their own code is about to
+// read or change it (a trigger, a parameter, the pitch wheel, a reset, parking, the reference
+// render, voice()), and the next render takes it again.
 
 #include "engine/DrumVoice.h"
+#include "engine/SoundingLanes.h"
 #include "engine/ToneSteadyState.h"
 
 #include <array>
@@ -65,7 +72,8 @@ public:
     /** The LFO lamp of a voice; safe to call from any thread. */
     float lfoLampLevel (int voiceIndex) const noexcept;
 
-    /** The voices themselves, for tests and measurement (brought up to date first). */
+    /** The voices themselves, for tests and measurement (brought up to date first, and holding
+        the state until the next render). */
     DrumVoice& voice (int voiceIndex) noexcept
     {
         wake();
@@ -91,10 +99,17 @@ private:
     void prepareParked (int active) noexcept;
     void runParkedNoise (int active, long long count) noexcept;
     void wake() noexcept;
+    void holdInLanes (int active) noexcept;
+    void releaseLanes() noexcept;
     void renderEffectsAndDelays (void* block, float* left, float* right, int count, int active, bool silentInput) noexcept;
 
     const voicelanes::Kernel* kernel = nullptr; // the lane synthesis this bank runs, picked when built
     std::array<DrumVoice, numVoices> voices { { DrumVoice (1), DrumVoice (2), DrumVoice (3), DrumVoice (4) } };
+    // The sounding state while the bank renders; lanesHeld says for how many voices (4 in poly;
+    // 1 in mono, where the other lanes repeat voice 1 and are never handed back), 0 while the
+    // voices hold it.
+    voicelanes::SoundingLanes lanes {};
+    int lanesHeld = 0;
     std::array<std::atomic<float>, numVoices> activity {};
     std::array<std::atomic<float>, numVoices> lfoLamps {};
 

@@ -1,5 +1,6 @@
 // The voice bank's four-lane path against the plain per-voice reference, over a table of patches
-// in every mode and both click modes, in poly and mono; and the bank's own duties: mono keeps
+// in every mode and both click modes, in poly and mono; the hand-over of the sounding state
+// between the bank's lanes and the voices; and the bank's own duties: mono keeps
 // voices 2 to 4 frozen, triggers go where they are sent, tempo and pitch bend reach every voice,
 // the lamps read from any thread.
 
@@ -107,6 +108,38 @@ TEST (VoiceBank, FastPathMatchesTheReference)
         if (scene.name.find ("sweep") != std::string::npos)
             EXPECT_LT (pathDifference (scene.patch, false, 0.4), 1.0e-4f) << "mono";
     }
+}
+
+TEST (VoiceBank, HandingTheStateToTheVoicesAndBackChangesNothing)
+{
+    // While the bank renders, the sounding state is its own; whatever reads a voice gets the state
+    // handed back first, and the next render takes it again. One bank does that before every
+    // run, the other never does (no event reaches it after the first hits): any field the
+    // hand-over missed or mixed up between voices would part the two.
+    for (const auto& scene : scenes())
+        for (const bool poly : { true, false })
+        {
+            SCOPED_TRACE (scene.name + (poly ? ", poly" : ", mono"));
+            VoiceBank kept, handed;
+            for (VoiceBank* b : { &kept, &handed })
+            {
+                setUp (*b, scene.patch);
+                for (int v = 0; v < (poly ? 4 : 1); ++v)
+                    b->trigger (v, 40 + 9 * v, 0.5f + 0.1f * (float) v);
+            }
+            std::vector<float> kl (64), kr (64), hl (64), hr (64);
+            float worst = 0.0f;
+            for (int done = 0, run = 0; done < samples (0.3); done += 64, ++run)
+            {
+                kept.render (kl.data(), kr.data(), 64, poly);
+                (void) handed.voice (run % 4);
+                handed.render (hl.data(), hr.data(), 64, poly);
+                for (size_t i = 0; i < 64; ++i)
+                    worst = std::max ({ worst, std::fabs (kl[i] - hl[i]), std::fabs (kr[i] - hr[i]) });
+            }
+            EXPECT_EQ (worst, 0.0f);
+            EXPECT_EQ (kept.lfoLampLevel (0), handed.lfoLampLevel (0));
+        }
 }
 
 TEST (VoiceBank, EchoesMatchTheReferenceWhereTheirLinesWrapAround)
