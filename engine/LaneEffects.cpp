@@ -21,5 +21,22 @@ void advanceResting (DrumVoice* const* v, int active, int count) noexcept
     for (int i = 0; i < active; ++i)
         v[i]->effects.advanceReducer (count);
 }
+
+bool effectsAtRest (const SoundingLanes& lanes, const VoiceEffects& settings, int active) noexcept
+{
+    auto filterAtRest = [] (const SoundingLanes::Filter& f, int i) noexcept
+    { return f.x1[i] == 0.0 && f.x2[i] == 0.0 && f.y1[i] == 0.0 && f.y2[i] == 0.0; };
+    for (int i = 0; i < active; ++i)
+        if (! (filterAtRest (lanes.hiPass, i) && filterAtRest (lanes.lowShelf, i) && filterAtRest (lanes.highShelf, i)
+               && (settings.reduxStep >= 1.0f || lanes.reduxHold[i] == 0.0f)))
+            return false;
+    return true;
+}
+
+void advanceResting (SoundingLanes& lanes, const VoiceEffects& settings, int count) noexcept
+{
+    for (auto& phase : lanes.reduxPhase)
+        phase = VoiceEffects::reducerPhaseAfter (phase, settings.reduxStep, count);
+}
 } // namespace voicelanes
 #endif

@@ -14,5 +14,11 @@ void applyEffects (SoundingLanes& lanes, const DrumVoice& settings, Block& block
 /** What the chain does to a run of silence while its filters are at rest and nothing is held:
     only the reducers' phases move. */
 void advanceResting (DrumVoice* const* v, int active, int count) noexcept;
+
+/** VoiceEffects::atRest for the first `active` lanes' memory, with the settings of voice 1. */
+bool effectsAtRest (const SoundingLanes& lanes, const VoiceEffects& settings, int active) noexcept;
+
+/** advanceResting for the lanes' memory (all four: in mono the others repeat lane 1). */
+void advanceResting (SoundingLanes& lanes, const VoiceEffects& settings, int count) noexcept;
 } // namespace voicelanes
 #endif

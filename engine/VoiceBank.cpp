@@ -190,10 +190,23 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
         v[i] = &voices[(size_t) (i < active ? i : 0)];
 
     // Silence in, filters at rest, nothing held: the chain gives exact zeros, so it is skipped
-    // (only the reducer's phase still moves).
-    bool effectsAtRest = silentInput;
-    for (int i = 0; i < active && effectsAtRest; ++i)
-        effectsAtRest = v[i]->effects.atRest();
+    // (only the reducer's phase still moves). That holds for a parked bank, and for a bank whose
+    // voices are silent but cannot park (modes B and E, or the LFO on the pitch): their work
+    // block is all zeros.
+    bool effectsAtRest = false;
+    if (silentInput)
+    {
+        effectsAtRest = true;
+        for (int i = 0; i < active && effectsAtRest; ++i)
+            effectsAtRest = v[i]->effects.atRest();
+    }
+    else if (voicelanes::effectsAtRest (lanes, voices[0].effects, active))
+    {
+        effectsAtRest = true;
+        for (int n = 0; n < count && effectsAtRest; ++n)
+            for (int i = 0; i < active; ++i)
+                effectsAtRest = effectsAtRest && block.work[n][i] == 0.0f;
+    }
     if (! effectsAtRest)
     {
         if (silentInput)
@@ -210,9 +223,13 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
             kernel->applyEffects (lanes, voices[0], block, count);
         }
     }
-    else
+    else if (silentInput)
     {
         advanceResting (v, active, count);
+    }
+    else
+    {
+        advanceResting (lanes, voices[0].effects, count);
     }
 
     // Each voice's own delay, then the sum in voice order, as the reference adds them. A delay
@@ -253,8 +270,9 @@ void VoiceBank::renderEffectsAndDelays (void* blockMemory, float* left, float* r
             }
             continue;
         }
-        // A parked bank whose effects rest never wrote the work block: its input is silence.
-        const bool restingInput = silentInput && effectsAtRest;
+        // Effects at rest on silence give exact zeros, which the work block does not hold (a
+        // parked bank never wrote it; a silent one holds its zeros of either sign).
+        const bool restingInput = effectsAtRest;
         for (int n = 0; n < count; ++n)
             mono[n] = restingInput ? 0.0f : block.work[n][i];
         delay.process (mono, l, r, count);

@@ -44,10 +44,11 @@ uint32_t VoiceEffects::fixedStep (float reduxStep) noexcept
     return (uint32_t) std::llround ((double) reduxStep * 4294967296.0);
 }
 
-void VoiceEffects::advanceReducer (long long count) noexcept
+uint32_t VoiceEffects::reducerPhaseAfter (uint32_t phase, float reduxStep, long long count) noexcept
 {
     if (reduxStep < 1.0f && count > 0)
-        reduxPhase += (uint32_t) ((unsigned long long) count * fixedStep (reduxStep));
+        phase += (uint32_t) ((unsigned long long) count * fixedStep (reduxStep));
+    return phase;
 }
 
 void VoiceEffects::process (const float* in, float* out, int count) noexcept

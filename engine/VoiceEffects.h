@@ -43,7 +43,10 @@ public:
 
     /** The reducer's phase after count samples, as process would leave it (what it holds is
         not touched: the caller knows its input was silence). */
-    void advanceReducer (long long count) noexcept;
+    void advanceReducer (long long count) noexcept { reduxPhase = reducerPhaseAfter (reduxPhase, reduxStep, count); }
+
+    /** The same for a phase kept elsewhere (the voice bank's lanes). */
+    static uint32_t reducerPhaseAfter (uint32_t phase, float reduxStep, long long count) noexcept;
 
     int sampleRate = 48000;
     Biquad hiPass;

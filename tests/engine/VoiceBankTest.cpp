@@ -142,6 +142,50 @@ TEST (VoiceBank, HandingTheStateToTheVoicesAndBackChangesNothing)
         }
 }
 
+TEST (VoiceBank, SilentVoicesThatCannotParkMatchTheReferenceIntoTheNextHit)
+{
+    // Modes B and E, and any mode with the LFO on the pitch, never park; once their voices fall
+    // silent the bank skips their effects at rest and moves only the reducers' phases on. The
+    // next hit must find every effect (the reducer's phase above all) where the reference has it.
+    const Patch effects { { Decay, 0.0 }, { FxRedux, 0.6 }, { FxFold, 0.4 }, { FxDistort, 0.5 }, { FxHiPass, 0.4 },
+                          { FxLow, 0.8 }, { FxHigh, 0.3 }, { DelayMix, 0.6 }, { DelayFb, 0.7 } };
+    struct Case
+    {
+        const char* name;
+        Patch patch;
+    };
+    const Case cases[] = {
+        { "B", { { Mode, modeValue (1) } } },
+        { "E", { { Mode, modeValue (4) }, { XFbE, 0.8 } } },
+        { "A, LFO on the pitch", { { Mode, modeValue (0) }, { LfoDepth, 0.3 }, { LfoSpeed, 0.2 } } },
+    };
+    for (const auto& c : cases)
+        for (const bool poly : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.name) + (poly ? ", poly" : ", mono"));
+            Patch patch = effects;
+            patch.changes.insert (patch.changes.end(), c.patch.changes.begin(), c.patch.changes.end());
+            VoiceBank fast, reference;
+            setUp (fast, patch);
+            setUp (reference, patch);
+            std::vector<float> fl (64), fr (64), rl (64), rr (64);
+            float worst = 0.0f;
+            for (int done = 0; done < samples (2.5); done += 64)
+            {
+                if (done == 0 || done == samples (1.6) / 64 * 64)
+                    for (int v = 0; v < (poly ? 4 : 1); ++v)
+                        for (VoiceBank* b : { &fast, &reference })
+                            b->trigger (v, 45 + 7 * v, 0.9f);
+                fast.render (fl.data(), fr.data(), 64, poly);
+                reference.renderReference (rl.data(), rr.data(), 64, poly);
+                for (size_t i = 0; i < 64; ++i)
+                    worst = std::max ({ worst, std::fabs (fl[i] - rl[i]), std::fabs (fr[i] - rr[i]) });
+            }
+            EXPECT_LT (worst, 1.0e-4f);
+            EXPECT_FALSE (fast.isIdle());
+        }
+}
+
 TEST (VoiceBank, EchoesMatchTheReferenceWhereTheirLinesWrapAround)
 {
     // The lines hold 10 s: past that every write and read wraps, at any offset within a run.
