@@ -135,12 +135,11 @@ void synthesiseSse2 (SoundingLanes& lanes, const DrumVoice& settings, const Shar
     synthesiseModes (lanes, settings, sh, c, block, count);
 }
 
-void synthesiseBlock (const Kernel& kernel, SoundingLanes& lanes, DrumVoice* const* v, int active, Block& block, int count) noexcept
+void synthesiseBlock (const Kernel& kernel, SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh,
+                      const BlockConstants& c, int active, Block& block, int count) noexcept
 {
     prepareNoise (lanes, active, block, count);
-    const Shared sh = sharedSettings (*v[0]);
-    const BlockConstants c = blockConstants (v);
-    kernel.synthesise (lanes, *v[0], sh, c, block, count);
+    kernel.synthesise (lanes, settings, sh, c, block, count);
 }
 } // namespace voicelanes
 #endif

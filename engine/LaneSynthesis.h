@@ -20,28 +20,6 @@ constexpr int maxRunSamples = 256;
     pass leaves for the next stays in the first-level cache. */
 constexpr int passSamples = 64;
 
-/** Per-block settings shared by every lane, read from voice 1. */
-struct Shared
-{
-    int mode;
-    bool sweepUp, lfoTriangle, click;
-    double lfoIncrement;
-    float sweepRange, lfoDepth, noiseGain, envelopeRange;
-    float freqB, modB, freqC, freqD, egD, freqE, modE, feedbackE;
-    float shToFilter, width, lfoToFilter;
-    double toneRate, smootherRate, toneDamping;
-};
-
-/** Per-lane values that stay constant over a run: the held value, the velocity gain, the fixed
-    part of the pitch, the filter opening at either LFO extreme, and each oscillator's limits. */
-struct BlockConstants
-{
-    alignas (16) float held[L], gain[L];
-    alignas (16) double pitchFixed[L], pitchHeld[L];
-    alignas (16) float openingLow[L], openingHigh[L];
-    float belowA[HarmonicOscillator::numHarmonics + 1], belowB[HarmonicOscillator::numHarmonics + 1];
-};
-
 struct Block
 {
     alignas (16) float work[maxRunSamples][L];
@@ -61,12 +39,13 @@ void prepareNoise (std::uint64_t* const* states, int active, Block& block, int c
 /** The settings every lane shares, from one voice. */
 Shared sharedSettings (const DrumVoice& d) noexcept;
 
-/** The constants of a run, from the four voices. */
+/** The lanes' constants, from the four voices. */
 BlockConstants blockConstants (DrumVoice* const* v) noexcept;
 
 /** Synthesises count samples (at most maxRunSamples) of the four lanes into block.work with the
-    kernel given: the settings from v[0], each lane's per-hit constants from v[lane], the state in
+    kernel given: the settings from `settings` (voice 1) and sh, the constants c, the state in
     lanes. */
-void synthesiseBlock (const Kernel& kernel, SoundingLanes& lanes, DrumVoice* const* v, int active, Block& block, int count) noexcept;
+void synthesiseBlock (const Kernel& kernel, SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh,
+                      const BlockConstants& c, int active, Block& block, int count) noexcept;
 } // namespace voicelanes
 #endif

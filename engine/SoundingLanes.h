@@ -7,7 +7,11 @@
 // the state back to them first and takes it again at the next render).
 //
 // Filter settings, envelope shapes and every other setting stay on the voices: the render reads
-// them and never writes them.
+// them and never writes them. What the lanes need of them (Shared, BlockConstants) is worked out
+// when the bank takes the state: everything that changes them (a trigger, a parameter, the pitch
+// wheel, the rate) hands the state back first, so they hold from one hand-over to the next.
+
+#include "engine/HarmonicOscillator.h"
 
 #include <cstdint>
 
@@ -16,6 +20,30 @@ class DrumVoice;
 namespace voicelanes
 {
 constexpr int L = 4;
+
+/** The settings every lane shares, read from voice 1. */
+struct Shared
+{
+    int mode;
+    bool sweepUp, lfoTriangle, click;
+    double lfoIncrement;
+    float sweepRange, lfoDepth, noiseGain, envelopeRange;
+    float freqB, modB, freqC, freqD, egD, freqE, modE, feedbackE;
+    float shToFilter, width, lfoToFilter;
+    double toneRate, smootherRate, toneDamping;
+};
+
+/** Per-lane values that the render reads and never changes: the held value, the velocity gain,
+    the fixed part of the pitch, the filter opening at either LFO extreme, and each oscillator's
+    limits. */
+struct BlockConstants
+{
+    alignas (16) float held[L], gain[L];
+    alignas (16) double pitchFixed[L], pitchHeld[L];
+    alignas (16) float openingLow[L], openingHigh[L];
+    float belowA[HarmonicOscillator::numHarmonics + 1], belowB[HarmonicOscillator::numHarmonics + 1];
+};
+
 
 struct SoundingLanes
 {

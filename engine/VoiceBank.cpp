@@ -163,11 +163,16 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
         // In mono the other lanes repeat voice 1 and are never handed back: even with three of
         // four lanes idle this is faster than the plain voice, and voices 2 to 4 keep their
         // state until poly mode returns.
-        holdInLanes (active);
-        DrumVoice* v[L];
-        for (int i = 0; i < L; ++i)
-            v[i] = &voices[(size_t) (i < active ? i : 0)];
-        synthesiseBlock (*kernel, lanes, v, active, block, count);
+        if (lanesHeld != active)
+        {
+            holdInLanes (active);
+            DrumVoice* v[L];
+            for (int i = 0; i < L; ++i)
+                v[i] = &voices[(size_t) (i < active ? i : 0)];
+            shared = sharedSettings (voices[0]);
+            constants = blockConstants (v);
+        }
+        synthesiseBlock (*kernel, lanes, voices[0], shared, constants, active, block, count);
         renderEffectsAndDelays (&block, left, right, count, active, false);
     }
 

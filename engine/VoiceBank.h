@@ -110,6 +110,9 @@ private:
     // voices hold it.
     voicelanes::SoundingLanes lanes {};
     int lanesHeld = 0;
+    // What the lanes read of the voices' settings, worked out when a render takes the state.
+    voicelanes::Shared shared {};
+    voicelanes::BlockConstants constants {};
     std::array<std::atomic<float>, numVoices> activity {};
     std::array<std::atomic<float>, numVoices> lfoLamps {};
 
