@@ -8,6 +8,7 @@
 #include "engine/LaneSynthesis.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #ifdef TARNWICK_VOICE_LANES
@@ -269,11 +270,44 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
                 store (smootherE[n + i], se);
             }
         };
-        inRowGroups (count, [&] (int n, auto one) noexcept
+        // In a silent tail (the amplitude zero, the pitch standing still, the LFO not moving the
+        // filter) nothing the cutoff reads moves from sample to sample: the same inputs give the
+        // same coefficients, so they are worked out once and copied.
+        auto sameBits = [] (const float* a, const float* b) noexcept
         {
-            using V = decltype (one);
-            coefficientsAt (n, loadRows<V> (lfoOut + n), loadRows<V> (amplitude + n), loadRows<V> (hzOut + n));
-        });
+            const __m128i x = _mm_load_si128 (reinterpret_cast<const __m128i*> (a));
+            const __m128i y = _mm_load_si128 (reinterpret_cast<const __m128i*> (b));
+            return _mm_movemask_epi8 (_mm_cmpeq_epi32 (x, y)) == 0xffff;
+        };
+        auto steadyFrom = [&] (int n) noexcept
+        {
+            const bool sameLfo = perSampleOpening ? sameBits (lfoOut[n], lfoOut[0])
+                                                  : bits (load (lfoOut[n]) < f4 (0.0f)) == bits (load (lfoOut[0]) < f4 (0.0f));
+            return sameLfo && sameBits (amplitude[n], amplitude[0]) && sameBits (hzOut[n], hzOut[0]);
+        };
+        bool steady = true;
+        for (int n = 1; n < count && steady; ++n)
+            steady = steadyFrom (n);
+        if (steady)
+        {
+            coefficientsAt (0, load (lfoOut[0]), load (amplitude[0]), load (hzOut[0]));
+            for (int n = 1; n < count; ++n)
+            {
+                std::memcpy (toneA1[n], toneA1[0], sizeof toneA1[0]);
+                std::memcpy (toneA2[n], toneA2[0], sizeof toneA2[0]);
+                std::memcpy (toneA3[n], toneA3[0], sizeof toneA3[0]);
+                std::memcpy (smootherB0[n], smootherB0[0], sizeof smootherB0[0]);
+                std::memcpy (smootherE[n], smootherE[0], sizeof smootherE[0]);
+            }
+        }
+        else
+        {
+            inRowGroups (count, [&] (int n, auto one) noexcept
+            {
+                using V = decltype (one);
+                coefficientsAt (n, loadRows<V> (lfoOut + n), loadRows<V> (amplitude + n), loadRows<V> (hzOut + n));
+            });
+        }
 
         for (int n = 0; n < count; ++n)
         {
