@@ -33,6 +33,12 @@ inline namespace TARNWICK_LANES_ISA
 {
 using namespace lanes;
 
+/** Whether two sets of lanes hold the same bits. */
+inline bool sameBits (F4 a, F4 b) noexcept
+{
+    return _mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_castps_si128 (a.v), _mm_castps_si128 (b.v))) == 0xffff;
+}
+
 /** One field of each voice into lanes, for the parked bank's code, which works on the voices
     (lanes load from an aligned array of their scalars). */
 template <typename Get>

@@ -136,6 +136,19 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
         alignas (16) float hzA[passSamples][L], hzB[passSamples][L];
         auto toHz = [count] (float (*out)[L], auto pitchAt) noexcept
         {
+            // A pitch that stands still over the part (no sweep running and no LFO on it, or a
+            // silent tail) needs one exponential.
+            const F4 first = pitchAt (0, F4 {});
+            int same = 1;
+            while (same < count && sameBits (pitchAt (same, F4 {}), first))
+                ++same;
+            if (same == count)
+            {
+                const F4 hz = pitchToHz (first);
+                for (int i = 0; i < count; ++i)
+                    store (out[i], hz);
+                return;
+            }
             int n = 0;
 #ifdef TARNWICK_LANES_ZMM
             for (; n + 2 <= count; n += 2)
@@ -273,17 +286,11 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
         // In a silent tail (the amplitude zero, the pitch standing still, the LFO not moving the
         // filter) nothing the cutoff reads moves from sample to sample: the same inputs give the
         // same coefficients, so they are worked out once and copied.
-        auto sameBits = [] (const float* a, const float* b) noexcept
-        {
-            const __m128i x = _mm_load_si128 (reinterpret_cast<const __m128i*> (a));
-            const __m128i y = _mm_load_si128 (reinterpret_cast<const __m128i*> (b));
-            return _mm_movemask_epi8 (_mm_cmpeq_epi32 (x, y)) == 0xffff;
-        };
         auto steadyFrom = [&] (int n) noexcept
         {
-            const bool sameLfo = perSampleOpening ? sameBits (lfoOut[n], lfoOut[0])
+            const bool sameLfo = perSampleOpening ? sameBits (load (lfoOut[n]), load (lfoOut[0]))
                                                   : bits (load (lfoOut[n]) < f4 (0.0f)) == bits (load (lfoOut[0]) < f4 (0.0f));
-            return sameLfo && sameBits (amplitude[n], amplitude[0]) && sameBits (hzOut[n], hzOut[0]);
+            return sameLfo && sameBits (load (amplitude[n]), load (amplitude[0])) && sameBits (load (hzOut[n]), load (hzOut[0]));
         };
         bool steady = true;
         for (int n = 1; n < count && steady; ++n)
