@@ -266,3 +266,15 @@ public:
     /** Cutoff or corner frequency in Hz; the owner writes it, then calls updateCoefficients. */
     float frequency = 1000.0f;
 };
+
+namespace filterlaw
+{
+/** 0 where |x| < Biquad::tinyState, else x: what every recursive filter does to what it keeps, so
+    that a decaying tail does not creep through the subnormal range. A lane type may bring its own
+    form with the same result (found by argument). */
+template <typename T>
+TARNWICK_ALWAYS_INLINE T flushTiny (T x) noexcept
+{
+    return select (abs (x) < T (Biquad::tinyState), T (0.0), x);
+}
+} // namespace filterlaw

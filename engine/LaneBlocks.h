@@ -32,6 +32,23 @@ void harmonicLimits (float sampleRate, float* below) noexcept;
 inline namespace TARNWICK_LANES_ISA
 {
 using namespace lanes;
+using filterlaw::flushTiny;
+
+#ifdef TARNWICK_LANES_AVX2
+/** filterlaw::flushTiny in one integer compare: magnitudes order as their bits do (a NaN's bits
+    are above every number's, so it stays, as the floating-point test leaves it), and the integer
+    compare is shorter on the filters' recursions than the floating-point one. */
+inline D4 flushTiny (D4 x) noexcept
+{
+    static_assert (Biquad::tinyState > 0.0, "a positive threshold");
+    const __m256i magnitude = _mm256_castpd_si256 (abs (x).v);
+    std::int64_t tinyBits;
+    const double tiny = Biquad::tinyState;
+    std::memcpy (&tinyBits, &tiny, sizeof tinyBits);
+    const __m256i keep = _mm256_cmpgt_epi64 (magnitude, _mm256_set1_epi64x (tinyBits - 1)); // |x| >= tiny
+    return { _mm256_and_pd (x.v, _mm256_castsi256_pd (keep)) };
+}
+#endif
 
 /** Whether two sets of lanes hold the same bits. */
 inline bool sameBits (F4 a, F4 b) noexcept
@@ -108,7 +125,7 @@ struct BiquadLanesOf
     {
         const D in = widen (x);
         D y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        y = select (abs (y) < D (Biquad::tinyState), D (0.0), y);
+        y = flushTiny (y);
         x2 = x1;
         x1 = in;
         y2 = y1;
@@ -501,7 +518,7 @@ inline F4 smootherProcess (BiquadLanes& f, D4 b0, D4 e, F4 x) noexcept
 {
     const D4 in = widen (x);
     D4 y = b0 * in + e * f.y1;
-    y = select (abs (y) < d4 (Biquad::tinyState), d4 (0.0), y);
+    y = flushTiny (y);
     f.x2 = f.x1;
     f.x1 = in;
     f.y2 = f.y1;

@@ -14,6 +14,7 @@
 namespace tonefilter
 {
 using filterlaw::abs;
+using filterlaw::flushTiny;
 using filterlaw::select;
 
 /** The per-sample coefficients of the filter at prewarped cutoff g with damping k = 1 / Q. */
@@ -41,10 +42,9 @@ TARNWICK_ALWAYS_INLINE T step (T& s1, T& s2, T in, const Coefficients<T>& c) noe
     const T n1 = T (2.0) * v1 - s1;
     const T n2 = T (2.0) * v2 - s2;
     // A decaying tail would otherwise creep through the subnormal range.
-    const T tiny (Biquad::tinyState);
-    s1 = select (abs (n1) < tiny, T (0.0), n1);
-    s2 = select (abs (n2) < tiny, T (0.0), n2);
-    return select (abs (v2) < tiny, T (0.0), v2);
+    s1 = flushTiny (n1);
+    s2 = flushTiny (n2);
+    return flushTiny (v2);
 }
 } // namespace tonefilter
 
