@@ -377,11 +377,15 @@ struct EnvelopeLanes
     {
         const F4 c = value;
         F4 s = c;
-        if (attackRamp)
+        // Only a lane still rising needs the ramp; once none is (after the first few hundred
+        // samples of a hit) the output is the value, and the ramp's long chain of conversions
+        // drops out of the sample-to-sample path.
+        const F4 rising = c > smoothed;
+        if (attackRamp && bits (rising) != 0)
         {
             F4 ramp = narrow (widen (smoothed) * d4 (1.002) + d4 (0.002));
             ramp = select (ramp > c, c, ramp);
-            s = select (c > smoothed, ramp, c);
+            s = select (rising, ramp, c);
         }
         smoothed = s;
         const F4 v = c * multiplier;
