@@ -314,7 +314,10 @@ struct OscillatorLanes
 
         const F4 m = f4 (0.001f) * frequency;
         const F4 up = previousOutput + m, down = previousOutput - m;
-        sum = select (sum > up, up, select (sum < down, down, sum));
+        // The limit rarely acts (a jump at a hit's start, a sudden frequency change): tested
+        // first, so that otherwise the output does not wait on the last one.
+        if (bits ((sum > up) | (sum < down)) != 0)
+            sum = select (sum > up, up, select (sum < down, down, sum));
         previousOutput = sum;
         return sum;
     }
