@@ -65,7 +65,7 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
 
         // Passes over each part, each with few enough values live to stay in registers: the
         // control signals (sweep, LFO, pitch, envelopes), the oscillators' frequencies, the
-        // oscillators, the cutoff and its coefficients, then the three filters, whose recursions
+        // cutoff and its coefficients, the oscillators, then the three filters, whose recursions
         // are short. None but the last depends on the filters' memory, so the processor can
         // overlap neighbouring samples' long arithmetic. Each value is computed with the same
         // operations as in one pass.
@@ -180,7 +180,9 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
                 toHz (hzB, pitchOfB);
         }
 
-        for (int n = 0; n < count; ++n)
+        // One sample of the mode's signal before the tone filters: the oscillators (which advance),
+        // the noise and the click.
+        auto signalAt = [&] (int n) noexcept
         {
             const F4 u = load (pitchOut[n]);
             const F4 k = load (clickOut[n]);
@@ -227,8 +229,8 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
                 F = F + noise * f4 (sh.noiseGain);
             if (sh.click)
                 F = F + min (max (f4 (100.0f) * noise, f4 (-1.0f)), f4 (1.0f)) * k;
-            store (signal[n], F);
-        }
+            return F;
+        };
 
         // The cutoff and its coefficients carry nothing from sample to sample: with AVX2 two samples
         // go side by side in eight floats (the doubles stay four at a time), in the 512-bit kernel
@@ -316,15 +318,32 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
             });
         }
 
-        for (int n = 0; n < count; ++n)
+        // The three filters (and the LFO lamp's smoother), whose recursions are short.
+        auto filterAt = [&] (int n, F4 signal) noexcept
         {
             lamp = lfoSmoother.process (load (lfoOut[n]));
 
             const tonefilter::Coefficients<D4> tc { load (toneA1[n]), load (toneA2[n]), load (toneA3[n]) };
-            const F4 toned = narrow (tonefilter::step (toneS1, toneS2, widen (load (signal[n])), tc));
+            const F4 toned = narrow (tonefilter::step (toneS1, toneS2, widen (signal), tc));
 
             const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), toned);
             store (workOut[n], output.process (y * load (amplitude[n])));
+        };
+        if constexpr (mode == 4)
+        {
+            // E's carrier waits on its own last output from sample to sample, and nothing it
+            // computes waits on the filters: in one loop the filters fill that wait.
+            for (int n = 0; n < count; ++n)
+                filterAt (n, signalAt (n));
+        }
+        else
+        {
+            // Elsewhere the oscillators have their loop to themselves, where neighbouring
+            // samples' sines overlap, and the filters follow.
+            for (int n = 0; n < count; ++n)
+                store (signal[n], signalAt (n));
+            for (int n = 0; n < count; ++n)
+                filterAt (n, load (signal[n]));
         }
     }
     oscA.store (lanes.oscillatorA);
