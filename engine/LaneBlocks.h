@@ -229,6 +229,14 @@ struct OscillatorLanes
         frequency = hz;
     }
 
+    /** Whether every lane's highest harmonic is below half the rate, as at every usual pitch:
+        then the sums take every harmonic without masks or early ends (a mask of all ones
+        changes no product, so the bits are the same). */
+    TARNWICK_ALWAYS_INLINE bool allHarmonicsSound() const noexcept
+    {
+        return bits (frequency < f4 (below[HarmonicOscillator::numHarmonics])) == 0xf;
+    }
+
     /** The same polynomial sine evaluated in float lanes, four voices per instruction. Within
         about 3e-7 of nextSample; usable wherever the output does not steer a phase (modes A, C
         and D), since there the difference never accumulates. */
@@ -239,6 +247,18 @@ struct OscillatorLanes
         // Four harmonics per 512-bit register; the sum still takes them one by one in the plain order.
         const F16 theta4 = quad (thetaF), frequency4 = quad (frequency);
         F4 sum = f4 (0.0f);
+        if (allHarmonicsSound())
+        {
+            for (int q = 0; q < numQuads; ++q)
+            {
+                const F16 s = load16 (quads[q].amplitude) * floatSine (load16 (quads[q].harmonic) * theta4);
+                sum = sum + quarter<0> (s);
+                sum = sum + quarter<1> (s);
+                sum = sum + quarter<2> (s);
+                sum = sum + quarter<3> (s);
+            }
+            return advanceAndLimit (sum);
+        }
         for (int q = 0; q < numQuads; ++q)
         {
             const Mask16 sounds = frequency4 < load16 (quads[q].below);
@@ -271,6 +291,12 @@ struct OscillatorLanes
     TARNWICK_ALWAYS_INLINE F4 harmonicSum (Sine sine) const noexcept
     {
         F4 sum = f4 (0.0f);
+        if (allHarmonicsSound())
+        {
+            for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
+                sum = sum + f4 (amplitudes[h]) * sine (h);
+            return sum;
+        }
         for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
         {
             const F4 sounds = frequency < f4 (below[h]);
@@ -290,6 +316,16 @@ struct OscillatorLanes
         static_assert ((HarmonicOscillator::numHarmonics + 1) % 4 == 0, "odd harmonics come in pairs");
         const F8 frequency2 = pair (frequency, frequency);
         F4 sum = f4 (0.0f);
+        if (allHarmonicsSound())
+        {
+            for (int p = 0; p < numPairs; ++p)
+            {
+                const F8 s = load8 (pairs[p].amplitude) * sineOfPair (p);
+                sum = sum + lowHalf (s);
+                sum = sum + highHalf (s);
+            }
+            return sum;
+        }
         for (int p = 0; p < numPairs; ++p)
         {
             const F8 sounds = frequency2 < load8 (pairs[p].below);
