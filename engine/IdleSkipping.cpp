@@ -282,8 +282,8 @@ bool VoiceBank::canPark (int active) const noexcept
     {
         if (s.amp.value[i] != 0.0f || s.amp.smoothed[i] != 0.0f || s.click.value[i] != 0.0f || s.click.smoothed[i] != 0.0f)
             return false;
-        if (s.output.x1[i] != 0.0 || s.output.x2[i] != 0.0 || s.output.y1[i] != 0.0 || s.output.y2[i] != 0.0)
-            return false; // the output filter not at rest
+        if (! s.output.atRest (i))
+            return false;
         if (d.sweepRange != 0.0f && (s.sweep.value[i] != 0.0f || s.sweep.smoothed[i] != 0.0f))
             return false;
     }

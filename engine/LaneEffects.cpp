@@ -24,11 +24,9 @@ void advanceResting (DrumVoice* const* v, int active, int count) noexcept
 
 bool effectsAtRest (const SoundingLanes& lanes, const VoiceEffects& settings, int active) noexcept
 {
-    auto filterAtRest = [] (const SoundingLanes::Filter& f, int i) noexcept
-    { return f.x1[i] == 0.0 && f.x2[i] == 0.0 && f.y1[i] == 0.0 && f.y2[i] == 0.0; };
     for (int i = 0; i < active; ++i)
-        if (! (filterAtRest (lanes.hiPass, i) && filterAtRest (lanes.lowShelf, i) && filterAtRest (lanes.highShelf, i)
-               && (settings.reduxStep >= 1.0f || lanes.reduxHold[i] == 0.0f)))
+        if (! (lanes.hiPass.atRest (i) && lanes.lowShelf.atRest (i) && lanes.highShelf.atRest (i)
+               && VoiceEffects::reducerRests (settings.reduxStep, lanes.reduxHold[i])))
             return false;
     return true;
 }

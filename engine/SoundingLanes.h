@@ -67,6 +67,12 @@ struct SoundingLanes
         alignas (16) double x2[L];
         alignas (16) double y1[L];
         alignas (16) double y2[L];
+
+        /** Biquad::atRest for one lane. */
+        bool atRest (int lane) const noexcept
+        {
+            return x1[lane] == 0.0 && x2[lane] == 0.0 && y1[lane] == 0.0 && y2[lane] == 0.0;
+        }
     };
 
     Oscillator oscillatorA, oscillatorB;

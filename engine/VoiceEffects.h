@@ -34,8 +34,11 @@ public:
         reducer (if on) holds zero, so only the reducer's phase would move. */
     bool atRest() const noexcept
     {
-        return hiPass.atRest() && lowShelf.atRest() && highShelf.atRest() && (reduxStep >= 1.0f || reduxHold == 0.0f);
+        return hiPass.atRest() && lowShelf.atRest() && highShelf.atRest() && reducerRests (reduxStep, reduxHold);
     }
+
+    /** The reducer's share of atRest: off, or holding zero. */
+    static bool reducerRests (float reduxStep, float hold) noexcept { return reduxStep >= 1.0f || hold == 0.0f; }
 
     /** reduxStep as the accumulator adds it: 0 when the reducer is off or the step is not a
         positive number, else the step in units of 2^-32 (one wrap, one new held sample). */
