@@ -260,6 +260,13 @@ void TarnwickAudioProcessor::handleEvent (const juce::MidiMessage& message) noex
             voices.restart();
             soundOffFadeRemaining = 0;
         }
+        // The first note after a restart: the voices have stood still since, and so that the
+        // time the host let pass does not show in where the note falls between host samples
+        // either, the converters take up the place they have after whole blocks of silence
+        // (where the engine rate is a whole multiple of the host's, the place they are at).
+        if (voices.isStill() && outputLeft.isSilent() && outputRight.isSilent())
+            for (auto* converter : { &outputLeft, &outputRight })
+                converter->realignSilence();
         arpeggiator.noteOn (message.getNoteNumber(), static_cast<float> (message.getVelocity()) / 127.0f);
         startChunk();
     }

@@ -278,6 +278,19 @@ void OutputRateConverter::clear() noexcept
     lastNonZero = noNonZero;
 }
 
+void OutputRateConverter::realignSilence() noexcept
+{
+    // A converter that nothing has been pushed to since it was cleared keeps that state: the
+    // first sample pushed is read first, as after a restart.
+    if (! isSilent() || (pendingCount == 0 && readPosition == 0.0))
+        return;
+    // Everything the kernel can still read is zero, so the history, the pending samples and the
+    // read position's fraction can be replaced by silence at position 0 without a change heard.
+    clear();
+    history[(size_t) historyLength] = 0.0f;
+    pendingCount = 1;
+}
+
 void OutputRateConverter::prepareFor (double ratio) noexcept
 {
     const auto next = firdesign::designFor (ratio);

@@ -67,6 +67,13 @@ public:
         and bounded, for a reset on the audio thread. */
     void clear() noexcept;
 
+    /** While isSilent and after a pull: the converter as it stands after whole blocks of silence
+        at a ratio that divides the engine rate (read position 0, one silent sample pending),
+        whatever the ratio and however many samples have passed. Otherwise nothing changes. What
+        is heard stays the same; what follows is aligned to the host's samples the same way
+        every time. */
+    void realignSilence() noexcept;
+
     /** Engine samples pushed and not yet consumed. */
     int pending() const noexcept { return pendingCount; }
 

@@ -10,6 +10,8 @@
 
 bool VoiceBank::isResting (bool allVoices) const noexcept
 {
+    if (still)
+        return true;
     const int active = allVoices ? numVoices : 1;
     // A parked bank that carries its noise through the tone filters (IdleSkipping.cpp) still
     // works every run; whether it does is known once its first parked run has prepared it.
@@ -26,7 +28,7 @@ bool VoiceBank::isResting (bool allVoices) const noexcept
 
 void VoiceBank::skipResting (int count, bool allVoices) noexcept
 {
-    if (count <= 0)
+    if (count <= 0 || still)
         return;
     const int active = allVoices ? numVoices : 1;
     // The lamps are a display: one run's step stands for the whole stretch.

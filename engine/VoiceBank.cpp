@@ -52,6 +52,7 @@ void VoiceBank::trigger (int voiceIndex, int note, float velocity) noexcept
     if (voiceIndex < 0 || voiceIndex >= numVoices)
         return;
     wake();
+    still = false;
     voices[(size_t) voiceIndex].trigger (note, velocity);
     publishLamps();
 }
@@ -88,6 +89,7 @@ void VoiceBank::restart() noexcept
     parkedSamples = 0;
     for (auto& v : voices)
         v.restart();
+    still = true;
     publishLamps();
 }
 
@@ -97,6 +99,12 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
         return;
     wake();
     count = std::min (count, maxRenderSamples);
+    if (still)
+    {
+        std::fill (left, left + count, 0.0f);
+        std::fill (right, right + count, 0.0f);
+        return;
+    }
 
     float l[maxRenderSamples], r[maxRenderSamples];
     voices[0].render (left, right, count);
@@ -140,6 +148,12 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
     if (count <= 0)
         return;
     count = std::min (count, maxRenderSamples);
+    if (still)
+    {
+        std::fill (left, left + count, 0.0f);
+        std::fill (right, right + count, 0.0f);
+        return;
+    }
     const int active = allVoices ? numVoices : 1;
     if (parked && active != parkedVoices)
         wake();

@@ -54,9 +54,14 @@ public:
     /** Silences the sounding state of all four voices (after a state load). */
     void reset() noexcept;
 
-    /** The four voices as constructed, settings kept (DrumVoice::restart), and nothing skipped:
-        from here the same triggers at the same samples render the same output. */
+    /** The four voices as constructed, settings kept (DrumVoice::restart), and nothing skipped.
+        Until the next trigger the bank stands still: it renders silence and its free-running
+        state (oscillator and LFO phases, noise, reducer phases, the delays' places) does not
+        move, so the first hit sounds the same however long after the restart it comes. */
     void restart() noexcept;
+
+    /** True from a restart (or construction) until the next trigger. */
+    bool isStill() const noexcept { return still; }
 
     /** Overwrites left/right with the sum of the rendering voices: all four when allVoices,
         else voice 1 only (the others then keep their state). count 1..256. The four voices run
@@ -115,6 +120,11 @@ private:
     voicelanes::BlockConstants constants {};
     std::array<std::atomic<float>, numVoices> activity {};
     std::array<std::atomic<float>, numVoices> lfoLamps {};
+    // Nothing has been triggered since the restart. A host runs any number of silent blocks
+    // between resetting a plug-in and the first note (Ardour, for one, a different number from
+    // one export to the next), and the voices' oscillators and noise run on from hit to hit:
+    // time that passed in that gap would make the same notes sound different.
+    bool still = true;
 
     // Idle skipping (IdleSkipping.cpp): once every rendering voice is exactly silent the bank
     // only counts samples; wake() brings the voices up to date before anything can change the

@@ -186,3 +186,65 @@ TEST (Timing, TheSameMidiGivesBitIdenticalOutputAtAnyBlockSize)
         }
     }
 }
+
+TEST (Timing, TheFirstNotesAfterARestartSoundTheSameHoweverLongTheHostWaits)
+{
+    // A host runs silent blocks between resetting a plug-in and the first note, and not always as
+    // many (Ardour lets one more through now and then before an export): the voices' oscillators,
+    // noise and LFO run on from hit to hit, so time that passed there must not reach the notes.
+    // The same holds after All Sound Off, whose fade ends in a restart. Gaps are whole blocks, so
+    // that the host's blocks fall alike on the notes; at 44.1 kHz the converter's place between
+    // samples would differ with every gap.
+    const int block = 512;
+    const std::vector<TimedMidi> notes { { 0, on (48) }, { 333, on (60, 90) }, { 334, off (60) }, { 5000, on (55) },
+                                         { 9000, juce::MidiMessage::pitchWheel (1, 12000) }, { 22222, on (50) } };
+    const int length = 60000;
+
+    enum class Restart { prepare, reset, allSoundOff };
+    struct Case
+    {
+        double rate;
+        Restart restart;
+    };
+    for (const auto c : { Case { 48000.0, Restart::prepare }, Case { 44100.0, Restart::prepare }, Case { 96000.0, Restart::reset },
+                          Case { 22050.0, Restart::reset }, Case { 48000.0, Restart::allSoundOff }, Case { 44100.0, Restart::allSoundOff } })
+    {
+        SCOPED_TRACE ("rate " + juce::String (c.rate) + ", restart by "
+                      + (c.restart == Restart::prepare ? "prepareToPlay" : c.restart == Restart::reset ? "reset()" : "All Sound Off"));
+        std::vector<float> first;
+        for (const int gapBlocks : { 3, 4, 11, 40 })
+        {
+            SCOPED_TRACE ("notes after " + juce::String (gapBlocks) + " silent blocks");
+            TarnwickAudioProcessor p;
+            setPatch (p, { { NoiseMix, 0.6f }, { SampleAndHold, 1.0f }, { MatrixShPitch, 0.8f }, { LfoDepth, 0.5f }, { LfoSpeed, 0.8f },
+                           { Decay, 0.2f }, { PolyMode, 1.0f }, { DelayMix, 0.5f }, { DelayLeft, 0.2f }, { DelayRight, 0.3f },
+                           { Mode, 0.4f } });
+            p.setRateAndBufferSizeDetails (c.rate, block);
+            p.prepareToPlay (c.rate, block);
+            // Something plays first, so that the restart has state to undo.
+            renderBlocks (p, c.rate, block, 20 * block, { { 7, on (70) } }, nullptr, false);
+            std::vector<TimedMidi> events;
+            if (c.restart == Restart::prepare)
+                p.prepareToPlay (c.rate, block);
+            else if (c.restart == Restart::reset)
+                p.reset();
+            else
+                events.push_back ({ 0, juce::MidiMessage::allSoundOff (1) });
+            const int start = gapBlocks * block;
+            for (const auto& e : notes)
+                events.push_back ({ start + e.sample, e.message });
+            const auto out = renderBlocks (p, c.rate, block, start + length, events, nullptr, false);
+            const std::vector<float> played (out.left.begin() + start, out.left.end());
+            ASSERT_GT (measure::peakDb (played), -30.0);
+            if (first.empty())
+            {
+                first = played;
+                continue;
+            }
+            int differing = 0;
+            for (int i = 0; i < length; ++i)
+                differing += played[(size_t) i] != first[(size_t) i];
+            EXPECT_EQ (differing, 0) << "samples that differ from the notes after 3 silent blocks";
+        }
+    }
+}
