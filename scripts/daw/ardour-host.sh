@@ -6,6 +6,8 @@
 #   quiet CMD  runs CMD, showing its output only when it fails
 #   export_wav SESSION WAV [LOG]   one ardour7-export at 48 kHz, 32-bit float; its output in LOG
 #              ($work/log by default); status 124 when it does not finish in time
+#   export_preroll SECONDS|default   the silence Ardour runs through the plug-ins ahead of an
+#              export (its "export-preroll", 2 s by default), for the exports that follow
 #   heap_abort the pattern of glibc's heap-check messages, with which ardour7-export 7.3 aborts
 #   exporter_fault STATUS LOG   whether a failed export died of Ardour's own heap fault (below)
 #   session_tool ARGS...  the session tool with ARGS, its output in $work/out and its errors in
@@ -101,6 +103,17 @@ export_wav() {
     (timeout -k 10 "$export_timeout" env LD_PRELOAD="$work/crash-trace.so" \
         ardour7-export --samplerate 48000 --bitdepth float --output "$2" "$1" tarnwick || exit $?) \
         > "${3:-$work/log}" 2>&1
+}
+
+# Ardour reads its settings from HOME, which daw_prepare made private: a file of one option.
+export_preroll() {
+    local config="$HOME/.config/ardour7/config"
+    if [ "$1" = default ]; then
+        rm -f "$config"
+        return 0
+    fi
+    mkdir -p "$(dirname "$config")"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour>\n  <Config>\n    <Option name="export-preroll" value="%s"/>\n  </Config>\n</Ardour>\n' "$1" > "$config"
 }
 
 heap_abort='double free|corrupted|(free|munmap_chunk|malloc|realloc|malloc_consolidate)\(\)'
