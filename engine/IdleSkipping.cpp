@@ -171,6 +171,12 @@ void advancePhase (double& phase, float increment, long long n) noexcept
         phase -= 1.0;
 }
 
+/** The LFO's output at phase p, as the synthesis computes it. */
+float lfoAt (double p, bool triangle) noexcept
+{
+    return triangle ? (float) (2.0 * (p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p) - 1.0) : (p < 0.5 ? -1.0f : 1.0f);
+}
+
 void decayEnvelope (DecayEnvelope& e, long long n) noexcept
 {
     if (e.value == 0.0f || n <= 0)
@@ -426,7 +432,7 @@ void VoiceBank::wake() noexcept
         // is the one of the last silent sample, as the synthesis leaves it.
         double last = v.lfo.phase;
         advancePhase (last, v.lfo.phaseIncrement, skipped - 1);
-        v.lfoValue = v.lfoTriangle ? (float) (2.0 * (last < 0.5 ? 2.0 * last : 2.0 - 2.0 * last) - 1.0) : (last < 0.5 ? -1.0f : 1.0f);
+        v.lfoValue = lfoAt (last, v.lfoTriangle);
         advancePhase (v.lfo.phase, v.lfo.phaseIncrement, skipped);
         decayEnvelope (v.sweepEnvelope, skipped);
     }
@@ -449,15 +455,32 @@ void VoiceBank::advanceParked (int count, int active) noexcept
         DrumVoice& d = voices[(size_t) i];
         double p = d.lfo.phase;
         advancePhase (p, d.lfo.phaseIncrement, parkedSamples);
-        const float lfo = d.lfoTriangle ? (float) (2.0 * (p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p) - 1.0) : (p < 0.5 ? -1.0f : 1.0f);
-        d.lfoLampLevel += (lfo - d.lfoLampLevel) * parkedLampStep (count, d.sampleRate);
+        d.lfoLampLevel += (lfoAt (p, d.lfoTriangle) - d.lfoLampLevel) * parkedLampStep (count, d.sampleRate);
     }
+}
+
+void VoiceBank::advanceStill (int count, int active) noexcept
+{
+    // The LFO runs all the time as far as the player can see: the lamp shows it from a phase of
+    // its own, in the parked bank's way, while the voices' own LFOs wait for the first hit,
+    // which then takes the lamp over (a display, not the sound).
+    const DrumVoice& first = voices[0];
+    advancePhase (stillLampPhase, first.lfo.phaseIncrement, count);
+    const float lfo = lfoAt (stillLampPhase, first.lfoTriangle);
+    const float step = parkedLampStep (std::min (count, maxRenderSamples), first.sampleRate);
+    for (int i = 0; i < active; ++i)
+    {
+        DrumVoice& d = voices[(size_t) i];
+        d.lfoLampLevel += (lfo - d.lfoLampLevel) * step;
+    }
+    publishLamps();
 }
 #else
 // Without SSE2 the bank renders through the reference voices and never skips.
 bool VoiceBank::canPark (int) const noexcept { return false; }
 void VoiceBank::wake() noexcept {}
 void VoiceBank::advanceParked (int, int) noexcept {}
+void VoiceBank::advanceStill (int, int) noexcept {}
 void VoiceBank::prepareParked (int) noexcept {}
 void VoiceBank::runParkedNoise (int, long long) noexcept {}
 #endif

@@ -28,8 +28,13 @@ bool VoiceBank::isResting (bool allVoices) const noexcept
 
 void VoiceBank::skipResting (int count, bool allVoices) noexcept
 {
-    if (count <= 0 || still)
+    if (count <= 0)
         return;
+    if (still)
+    {
+        advanceStill (count, allVoices ? numVoices : 1);
+        return;
+    }
     const int active = allVoices ? numVoices : 1;
     // The lamps are a display: one run's step stands for the whole stretch.
     advanceParked (std::min (count, maxRenderSamples), active);

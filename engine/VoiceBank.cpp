@@ -90,6 +90,7 @@ void VoiceBank::restart() noexcept
     for (auto& v : voices)
         v.restart();
     still = true;
+    stillLampPhase = 0.0;
     publishLamps();
 }
 
@@ -103,6 +104,7 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
     {
         std::fill (left, left + count, 0.0f);
         std::fill (right, right + count, 0.0f);
+        advanceStill (count, allVoices ? numVoices : 1);
         return;
     }
 
@@ -152,6 +154,7 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
     {
         std::fill (left, left + count, 0.0f);
         std::fill (right, right + count, 0.0f);
+        advanceStill (count, allVoices ? numVoices : 1);
         return;
     }
     const int active = allVoices ? numVoices : 1;

@@ -57,7 +57,8 @@ public:
     /** The four voices as constructed, settings kept (DrumVoice::restart), and nothing skipped.
         Until the next trigger the bank stands still: it renders silence and its free-running
         state (oscillator and LFO phases, noise, reducer phases, the delays' places) does not
-        move, so the first hit sounds the same however long after the restart it comes. */
+        move, so the first hit sounds the same however long after the restart it comes. Only the
+        LFO lamp goes on showing the LFO. */
     void restart() noexcept;
 
     /** True from a restart (or construction) until the next trigger. */
@@ -101,6 +102,7 @@ private:
     bool canPark (int active) const noexcept;
     float parkedLampStep (int count, int rate) noexcept;
     void advanceParked (int count, int active) noexcept;
+    void advanceStill (int count, int active) noexcept;
     void prepareParked (int active) noexcept;
     void runParkedNoise (int active, long long count) noexcept;
     void wake() noexcept;
@@ -125,6 +127,7 @@ private:
     // one export to the next), and the voices' oscillators and noise run on from hit to hit:
     // time that passed in that gap would make the same notes sound different.
     bool still = true;
+    double stillLampPhase = 0.0; // the LFO the lamp shows meanwhile
 
     // Idle skipping (IdleSkipping.cpp): once every rendering voice is exactly silent the bank
     // only counts samples; wake() brings the voices up to date before anything can change the

@@ -370,7 +370,40 @@ TEST (VoiceBank, RoutesTriggersTempoAndLamps)
     bank.trigger (-1, 60, 1.0f);
     for (int n = 0; n < 4; ++n)
         EXPECT_EQ (bank.activityLevel (n), 0.0f);
+
+    // Until the first hit the bank stands still, rendered or skipped, and only the LFO lamp
+    // shows the LFO running: over 0.13 s its 10 Hz square swings the lamp both ways.
+    {
+        std::vector<float> l (64), r (64);
+        float peak = 0.0f, lampLow = 0.0f, lampHigh = 0.0f;
+        for (int i = 0; i < 400; ++i)
+        {
+            ASSERT_TRUE (bank.isStill() && bank.isResting (true));
+            if (i % 2 == 0)
+            {
+                bank.render (l.data(), r.data(), 64, true);
+                for (int k = 0; k < 64; ++k)
+                    peak = std::max ({ peak, std::abs (l[(size_t) k]), std::abs (r[(size_t) k]) });
+            }
+            else
+            {
+                bank.skipResting (64, true);
+            }
+            lampLow = std::min (lampLow, bank.lfoLampLevel (0));
+            lampHigh = std::max (lampHigh, bank.lfoLampLevel (0));
+        }
+        EXPECT_EQ (peak, 0.0f);
+        EXPECT_LT (lampLow, -0.5f);
+        EXPECT_GT (lampHigh, 0.5f);
+        for (int n = 0; n < 4; ++n)
+        {
+            EXPECT_EQ (bank.voice (n).lfo.phase, 0.0) << "voice " << n + 1;
+            EXPECT_EQ (bank.voice (n).oscillatorA.phase, 0.0) << "voice " << n + 1;
+            EXPECT_EQ (bank.voice (n).delay.writeLeft, 0) << "voice " << n + 1;
+        }
+    }
     bank.trigger (2, 60, 1.0f);
+    EXPECT_FALSE (bank.isStill());
     EXPECT_EQ (bank.activityLevel (2), 1.0f);
     EXPECT_EQ (bank.activityLevel (1), 0.0f);
     EXPECT_EQ (bank.activityLevel (7), 0.0f);
