@@ -207,7 +207,8 @@ TEST (Timing, TheFirstNotesAfterARestartSoundTheSameHoweverLongTheHostWaits)
         Restart restart;
     };
     for (const auto c : { Case { 48000.0, Restart::prepare }, Case { 44100.0, Restart::prepare }, Case { 96000.0, Restart::reset },
-                          Case { 22050.0, Restart::reset }, Case { 48000.0, Restart::allSoundOff }, Case { 44100.0, Restart::allSoundOff } })
+                          Case { 22050.0, Restart::reset }, Case { 384000.0, Restart::prepare }, Case { 8000.0, Restart::reset },
+                          Case { 48000.0, Restart::allSoundOff }, Case { 44100.0, Restart::allSoundOff } })
     {
         SCOPED_TRACE ("rate " + juce::String (c.rate) + ", restart by "
                       + (c.restart == Restart::prepare ? "prepareToPlay" : c.restart == Restart::reset ? "reset()" : "All Sound Off"));
