@@ -242,7 +242,12 @@ struct OscillatorLanes
         and D), since there the difference never accumulates. */
     TARNWICK_ALWAYS_INLINE F4 nextSampleFloat() noexcept
     {
-        const F4 thetaF = narrow (phase * d4 (twoPi));
+        return advanceAndLimit (harmonicSumFloat (narrow (phase * d4 (twoPi))));
+    }
+
+    /** nextSampleFloat's sum of the harmonics at angle thetaF, for the current frequency. */
+    TARNWICK_ALWAYS_INLINE F4 harmonicSumFloat (F4 thetaF) const noexcept
+    {
 #if defined(TARNWICK_LANES_ZMM)
         // Four harmonics per 512-bit register; the sum still takes them one by one in the plain order.
         const F16 theta4 = quad (thetaF), frequency4 = quad (frequency);
@@ -257,7 +262,7 @@ struct OscillatorLanes
                 sum = sum + quarter<2> (s);
                 sum = sum + quarter<3> (s);
             }
-            return advanceAndLimit (sum);
+            return sum;
         }
         for (int q = 0; q < numQuads; ++q)
         {
@@ -276,12 +281,12 @@ struct OscillatorLanes
                 break;
             sum = sum + quarter<3> (s);
         }
-        return advanceAndLimit (sum);
+        return sum;
 #elif defined(TARNWICK_LANES_AVX2)
         const F8 theta2 = pair (thetaF, thetaF);
-        return advanceAndLimit (harmonicSum ([&] (int p) noexcept { return floatSine (load8 (pairs[p].harmonic) * theta2); }));
+        return harmonicSum ([&] (int p) noexcept { return floatSine (load8 (pairs[p].harmonic) * theta2); });
 #else
-        return advanceAndLimit (harmonicSum ([thetaF] (int h) noexcept { return floatSine (f4 ((float) h) * thetaF); }));
+        return harmonicSum ([thetaF] (int h) noexcept { return floatSine (f4 ((float) h) * thetaF); });
 #endif
     }
 
@@ -345,9 +350,19 @@ struct OscillatorLanes
     /** Both sine paths end alike: advance the phase, then the slew limit against the last output. */
     TARNWICK_ALWAYS_INLINE F4 advanceAndLimit (F4 sum) noexcept
     {
+        advance();
+        return limit (sum);
+    }
+
+    TARNWICK_ALWAYS_INLINE void advance() noexcept
+    {
         phase = phase + widen (phaseIncrement);
         phase = select (phase >= d4 (1.0), phase - d4 (1.0), phase);
+    }
 
+    /** The slew limit against the last output, for the current frequency. */
+    TARNWICK_ALWAYS_INLINE F4 limit (F4 sum) noexcept
+    {
         const F4 m = f4 (0.001f) * frequency;
         const F4 up = previousOutput + m, down = previousOutput - m;
         // The limit rarely acts (a jump at a hit's start, a sudden frequency change): tested

@@ -18,6 +18,56 @@ inline namespace TARNWICK_LANES_ISA
 {
 namespace
 {
+#ifdef TARNWICK_LANES_AVX2
+/** count samples of osc.nextSampleFloat() into out, sample n at the frequency hz[n]
+    (setFrequency), with the same operations in the same order in every lane. Only the phase and
+    the slew limit carry from one sample to the next, so they run in loops of their own, and the
+    harmonic sums in between take several samples side by side: in the 512-bit kernel four (each
+    lane still sums its harmonics one by one in the plain order), with AVX2 two. */
+TARNWICK_ALWAYS_INLINE void renderFloat (OscillatorLanes& osc, const float (*hz)[L], float (*out)[L], int count) noexcept
+{
+    alignas (64) float theta[passSamples][L], frequency[passSamples][L], sums[passSamples][L];
+    for (int n = 0; n < count; ++n)
+    {
+        osc.setFrequency (load (hz[n]));
+        store (theta[n], narrow (osc.phase * d4 (twoPi)));
+        store (frequency[n], osc.frequency);
+        osc.advance();
+    }
+
+    const F4 highest = f4 (osc.below[HarmonicOscillator::numHarmonics]);
+    inRowGroups (count, [&] (int n, auto one) noexcept
+    {
+        using V = decltype (one);
+        constexpr int rows = (int) (sizeof (V) / sizeof (F4));
+        bool everyHarmonic = true;
+        for (int i = 0; i < rows; ++i)
+            everyHarmonic = everyHarmonic && bits (load (frequency[n + i]) < highest) == 0xf;
+        if (everyHarmonic)
+        {
+            const V t = loadRows<V> (theta + n);
+            V sum = V (0.0f);
+            for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
+                sum = sum + V (osc.amplitudes[h]) * floatSine (V ((float) h) * t);
+            storeRows (sums + n, sum);
+            return;
+        }
+        // Near half the rate the masked sum, a sample at a time.
+        for (int i = 0; i < rows; ++i)
+        {
+            osc.frequency = load (frequency[n + i]);
+            store (sums[n + i], osc.harmonicSumFloat (load (theta[n + i])));
+        }
+    });
+
+    for (int n = 0; n < count; ++n)
+    {
+        osc.frequency = load (frequency[n]);
+        store (out[n], osc.limit (load (sums[n])));
+    }
+}
+#endif
+
 template <int mode>
 void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& sh, const BlockConstants& constants, Block& block, int total) noexcept
 {
@@ -163,7 +213,6 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
         if constexpr (mode == 2 || mode == 3)
             toHz (hzB, pitchOfB);
         auto hzOfA = [&] (int n) noexcept { return load (mode == 3 ? hzA[n] : hzOut[n]); };
-        auto hzOfB = [&] (int n) noexcept { return load (hzB[n]); };
 
         // In the modes where one oscillator steers the other (B and E), the modulator runs on its
         // own before the carrier: it depends on nothing the carrier computes, so each loop's chain
@@ -180,8 +229,33 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
                 toHz (hzB, pitchOfB);
         }
 
-        // One sample of the mode's signal before the tone filters: the oscillators (which advance),
-        // the noise and the click.
+        // The float oscillators (all but the modulator and E's carrier).
+#ifdef TARNWICK_LANES_AVX2
+        // Ahead of the signal, so that their harmonic sums can take several samples at once.
+        alignas (16) float outA[passSamples][L], outB[passSamples][L];
+        if constexpr (mode == 0 || mode == 2 || mode == 3)
+            renderFloat (oscA, mode == 3 ? hzA : hzOut, outA, count);
+        if constexpr (mode == 1 || mode == 2 || mode == 3)
+            renderFloat (oscB, hzB, outB, count);
+        auto floatA = [&] (int n) noexcept { return load (outA[n]); };
+        auto floatB = [&] (int n) noexcept { return load (outB[n]); };
+#else
+        // SSE2's lanes hold one sample, so there is nothing to put side by side: the two run in
+        // the signal's loop, where their chains overlap.
+        auto floatA = [&] (int n) noexcept
+        {
+            oscA.setFrequency (hzOfA (n));
+            return oscA.nextSampleFloat();
+        };
+        auto floatB = [&] (int n) noexcept
+        {
+            oscB.setFrequency (load (hzB[n]));
+            return oscB.nextSampleFloat();
+        };
+#endif
+
+        // One sample of the mode's signal before the tone filters: the oscillators, the noise and
+        // the click.
         auto signalAt = [&] (int n) noexcept
         {
             const F4 u = load (pitchOut[n]);
@@ -191,28 +265,21 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
             F4 F;
             if constexpr (mode == 0)
             {
-                oscA.setFrequency (hzOfA (n));
-                F = oscA.nextSampleFloat();
+                F = floatA (n);
             }
             else if constexpr (mode == 1)
             {
-                oscB.setFrequency (hzOfB (n));
-                // The carrier's output steers nothing, so the float sine serves.
-                F = oscB.nextSampleFloat();
+                F = floatB (n); // the carrier's output steers nothing, so the float sine serves
             }
             else if constexpr (mode == 2)
             {
-                oscA.setFrequency (hzOfA (n));
-                const F4 A = oscA.nextSampleFloat();
-                oscB.setFrequency (hzOfB (n));
-                F = f4 (0.5f) * A + oscB.nextSampleFloat();
+                const F4 A = floatA (n);
+                F = f4 (0.5f) * A + floatB (n);
             }
             else if constexpr (mode == 3)
             {
-                oscA.setFrequency (hzOfA (n));
-                const F4 A = oscA.nextSampleFloat();
-                oscB.setFrequency (hzOfB (n));
-                F = A + oscB.nextSampleFloat();
+                const F4 A = floatA (n);
+                F = A + floatB (n);
             }
             else if constexpr (mode == 4)
             {
