@@ -375,33 +375,39 @@ struct OscillatorLanes
 
     TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
     {
-        const D4 theta = widen (narrow (phase * d4 (twoPi)));
-        // HarmonicOscillator::fastSin of h theta (x >= 0 here, so truncation is the floor),
-        // narrowed: D = D4 for one harmonic, or D8 for a pair in the 512-bit kernel (`odd` takes
-        // the parity of its width).
-        auto sineOf = [] (auto x, auto odd) noexcept
-        {
-            using D = decltype (x);
-            const D y = x * D (1.0 / pi) + D (0.5);
-            const D kd = truncateKeepingParity (y, odd);
-            const D r = x - kd * D (pi);
-            const D r2 = r * r;
-            const D s = r * (D (0.9996919862959676) + r2 * (D (-0.1652891139701474) + r2 * D (0.0073524681968701175)));
-            return narrowNegatedWhereOdd (s, odd);
-        };
+        return advanceAndLimit (harmonicSumDouble (widen (narrow (phase * d4 (twoPi)))));
+    }
+
+    /** HarmonicOscillator::fastSin of x = h theta (x >= 0 here, so truncation is the floor),
+        narrowed: D = D4 for one harmonic of four lanes, or D8 for eight in the 512-bit kernel
+        (`odd` takes the parity of its width). */
+    template <typename D, typename Odd>
+    static TARNWICK_ALWAYS_INLINE auto doubleSine (D x, Odd odd) noexcept
+    {
+        const D y = x * D (1.0 / pi) + D (0.5);
+        const D kd = truncateKeepingParity (y, odd);
+        const D r = x - kd * D (pi);
+        const D r2 = r * r;
+        const D s = r * (D (0.9996919862959676) + r2 * (D (-0.1652891139701474) + r2 * D (0.0073524681968701175)));
+        return narrowNegatedWhereOdd (s, odd);
+    }
+
+    /** nextSample's sum of the harmonics at angle theta, for the current frequency. */
+    TARNWICK_ALWAYS_INLINE F4 harmonicSumDouble (D4 theta) const noexcept
+    {
 #if defined(TARNWICK_LANES_ZMM)
         // Both harmonics of a pair in one 512-bit register; narrowed, they land as harmonicSum
         // takes a pair (harmonic h in the low four floats, h + 2 in the high four).
         const D8 theta2 = join (theta, theta);
-        return advanceAndLimit (harmonicSum ([&] (int p) noexcept
+        return harmonicSum ([&] (int p) noexcept
         {
-            return sineOf (join (d4 ((double) (4 * p + 1)), d4 ((double) (4 * p + 3))) * theta2, Parity8 {});
-        }));
+            return doubleSine (join (d4 ((double) (4 * p + 1)), d4 ((double) (4 * p + 3))) * theta2, Parity8 {});
+        });
 #elif defined(TARNWICK_LANES_AVX2)
-        auto sine = [&] (int h) noexcept { return sineOf (d4 ((double) h) * theta, Parity {}); };
-        return advanceAndLimit (harmonicSum ([&] (int p) noexcept { return pair (sine (4 * p + 1), sine (4 * p + 3)); }));
+        auto sine = [&] (int h) noexcept { return doubleSine (d4 ((double) h) * theta, Parity {}); };
+        return harmonicSum ([&] (int p) noexcept { return pair (sine (4 * p + 1), sine (4 * p + 3)); });
 #else
-        return advanceAndLimit (harmonicSum ([&] (int h) noexcept { return sineOf (d4 ((double) h) * theta, Parity {}); }));
+        return harmonicSum ([&] (int h) noexcept { return doubleSine (d4 ((double) h) * theta, Parity {}); });
 #endif
     }
 };

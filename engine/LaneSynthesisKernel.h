@@ -19,12 +19,13 @@ inline namespace TARNWICK_LANES_ISA
 namespace
 {
 #ifdef TARNWICK_LANES_AVX2
-/** count samples of osc.nextSampleFloat() into out, sample n at the frequency hz[n]
-    (setFrequency), with the same operations in the same order in every lane. Only the phase and
-    the slew limit carry from one sample to the next, so they run in loops of their own, and the
-    harmonic sums in between take several samples side by side: in the 512-bit kernel four (each
-    lane still sums its harmonics one by one in the plain order), with AVX2 two. */
-TARNWICK_ALWAYS_INLINE void renderFloat (OscillatorLanes& osc, const float (*hz)[L], float (*out)[L], int count) noexcept
+/** count samples of an oscillator into out, sample n at the frequency hz[n] (setFrequency), with
+    the same operations in the same order in every lane as sample by sample. Only the phase and
+    the slew limit carry from one sample to the next, so they run in loops of their own, and
+    harmonicSums (theta, frequency, sums) fills in the sums in between, several samples side by
+    side. */
+template <typename HarmonicSums>
+TARNWICK_ALWAYS_INLINE void renderApart (OscillatorLanes& osc, const float (*hz)[L], float (*out)[L], int count, HarmonicSums harmonicSums) noexcept
 {
     alignas (64) float theta[passSamples][L], frequency[passSamples][L], sums[passSamples][L];
     for (int n = 0; n < count; ++n)
@@ -34,37 +35,77 @@ TARNWICK_ALWAYS_INLINE void renderFloat (OscillatorLanes& osc, const float (*hz)
         store (frequency[n], osc.frequency);
         osc.advance();
     }
-
-    const F4 highest = f4 (osc.below[HarmonicOscillator::numHarmonics]);
-    inRowGroups (count, [&] (int n, auto one) noexcept
-    {
-        using V = decltype (one);
-        constexpr int rows = (int) (sizeof (V) / sizeof (F4));
-        bool everyHarmonic = true;
-        for (int i = 0; i < rows; ++i)
-            everyHarmonic = everyHarmonic && bits (load (frequency[n + i]) < highest) == 0xf;
-        if (everyHarmonic)
-        {
-            const V t = loadRows<V> (theta + n);
-            V sum = V (0.0f);
-            for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
-                sum = sum + V (osc.amplitudes[h]) * floatSine (V ((float) h) * t);
-            storeRows (sums + n, sum);
-            return;
-        }
-        // Near half the rate the masked sum, a sample at a time.
-        for (int i = 0; i < rows; ++i)
-        {
-            osc.frequency = load (frequency[n + i]);
-            store (sums[n + i], osc.harmonicSumFloat (load (theta[n + i])));
-        }
-    });
-
+    harmonicSums (theta, frequency, sums);
     for (int n = 0; n < count; ++n)
     {
         osc.frequency = load (frequency[n]);
         store (out[n], osc.limit (load (sums[n])));
     }
+}
+
+/** Whether every lane's highest harmonic is below half the rate in rows n to n + rows - 1. */
+TARNWICK_ALWAYS_INLINE bool everyHarmonicSounds (const OscillatorLanes& osc, const float (*frequency)[L], int n, int rows) noexcept
+{
+    const F4 highest = f4 (osc.below[HarmonicOscillator::numHarmonics]);
+    bool every = true;
+    for (int i = 0; i < rows; ++i)
+        every = every && bits (load (frequency[n + i]) < highest) == 0xf;
+    return every;
+}
+
+/** nextSampleFloat over count samples: the harmonic sums four samples at a time in the 512-bit
+    kernel, two with AVX2 (each lane still sums its harmonics one by one in the plain order). */
+TARNWICK_ALWAYS_INLINE void renderFloat (OscillatorLanes& osc, const float (*hz)[L], float (*out)[L], int count) noexcept
+{
+    renderApart (osc, hz, out, count, [&] (const float (*theta)[L], const float (*frequency)[L], float (*sums)[L]) noexcept
+    {
+        inRowGroups (count, [&] (int n, auto one) noexcept
+        {
+            using V = decltype (one);
+            constexpr int rows = (int) (sizeof (V) / sizeof (F4));
+            if (everyHarmonicSounds (osc, frequency, n, rows))
+            {
+                const V t = loadRows<V> (theta + n);
+                V sum = V (0.0f);
+                for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
+                    sum = sum + V (osc.amplitudes[h]) * floatSine (V ((float) h) * t);
+                storeRows (sums + n, sum);
+                return;
+            }
+            // Near half the rate the masked sum, a sample at a time.
+            for (int i = 0; i < rows; ++i)
+            {
+                osc.frequency = load (frequency[n + i]);
+                store (sums[n + i], osc.harmonicSumFloat (load (theta[n + i])));
+            }
+        });
+    });
+}
+#endif
+
+#ifdef TARNWICK_LANES_ZMM
+/** nextSample over count samples, the double sines of two samples side by side. */
+TARNWICK_ALWAYS_INLINE void renderDouble (OscillatorLanes& osc, const float (*hz)[L], float (*out)[L], int count) noexcept
+{
+    renderApart (osc, hz, out, count, [&] (const float (*theta)[L], const float (*frequency)[L], float (*sums)[L]) noexcept
+    {
+        for (int n = 0; n < count;)
+        {
+            if (n + 2 <= count && everyHarmonicSounds (osc, frequency, n, 2))
+            {
+                const D8 t = join (widen (load (theta[n])), widen (load (theta[n + 1])));
+                F8 sum = F8 (0.0f);
+                for (int h = 1; h <= HarmonicOscillator::numHarmonics; h += 2)
+                    sum = sum + F8 (osc.amplitudes[h]) * OscillatorLanes::doubleSine (D8 ((double) h) * t, Parity8 {});
+                store8 (sums[n], sum);
+                n += 2;
+                continue;
+            }
+            osc.frequency = load (frequency[n]);
+            store (sums[n], osc.harmonicSumDouble (widen (load (theta[n]))));
+            ++n;
+        }
+    });
 }
 #endif
 
@@ -212,7 +253,8 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
             toHz (hzA, pitchOfA);
         if constexpr (mode == 2 || mode == 3)
             toHz (hzB, pitchOfB);
-        auto hzOfA = [&] (int n) noexcept { return load (mode == 3 ? hzA[n] : hzOut[n]); };
+        // Read only where the oscillators go sample by sample (SSE2, and the AVX2 modulator).
+        [[maybe_unused]] auto hzOfA = [&] (int n) noexcept { return load (mode == 3 ? hzA[n] : hzOut[n]); };
 
         // In the modes where one oscillator steers the other (B and E), the modulator runs on its
         // own before the carrier: it depends on nothing the carrier computes, so each loop's chain
@@ -220,11 +262,15 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
         // overlap. It keeps the reference's double sine, as its output steers the carrier's phase.
         if constexpr (mode == 1 || mode == 4)
         {
+#ifdef TARNWICK_LANES_ZMM
+            renderDouble (oscA, hzOut, modulator, count);
+#else
             for (int n = 0; n < count; ++n)
             {
                 oscA.setFrequency (hzOfA (n));
                 store (modulator[n], oscA.nextSample());
             }
+#endif
             if constexpr (mode == 1)
                 toHz (hzB, pitchOfB);
         }
