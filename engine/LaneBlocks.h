@@ -232,17 +232,23 @@ struct OscillatorLanes
     /** Whether every lane's highest harmonic is below half the rate, as at every usual pitch:
         then the sums take every harmonic without masks or early ends (a mask of all ones
         changes no product, so the bits are the same). */
-    TARNWICK_ALWAYS_INLINE bool allHarmonicsSound() const noexcept
+    TARNWICK_ALWAYS_INLINE bool allHarmonicsSound() const noexcept { return allHarmonicsSoundAt (frequency); }
+
+    /** The same for frequencies f (a sample's, kept apart from the oscillator). */
+    TARNWICK_ALWAYS_INLINE bool allHarmonicsSoundAt (F4 f) const noexcept
     {
-        return bits (frequency < f4 (below[HarmonicOscillator::numHarmonics])) == 0xf;
+        return bits (f < f4 (below[HarmonicOscillator::numHarmonics])) == 0xf;
     }
+
+    /** The angle the harmonics of this sample take (the phase before it advances), in float. */
+    TARNWICK_ALWAYS_INLINE F4 angle() const noexcept { return narrow (phase * d4 (twoPi)); }
 
     /** The same polynomial sine evaluated in float lanes, four voices per instruction. Within
         about 3e-7 of nextSample; usable wherever the output does not steer a phase (modes A, C
         and D), since there the difference never accumulates. */
     TARNWICK_ALWAYS_INLINE F4 nextSampleFloat() noexcept
     {
-        return advanceAndLimit (harmonicSumFloat (narrow (phase * d4 (twoPi))));
+        return advanceAndLimit (harmonicSumFloat (angle()));
     }
 
     /** nextSampleFloat's sum of the harmonics at angle thetaF, for the current frequency. */
@@ -375,7 +381,7 @@ struct OscillatorLanes
 
     TARNWICK_ALWAYS_INLINE F4 nextSample() noexcept
     {
-        return advanceAndLimit (harmonicSumDouble (widen (narrow (phase * d4 (twoPi)))));
+        return advanceAndLimit (harmonicSumDouble (widen (angle())));
     }
 
     /** HarmonicOscillator::fastSin of x = h theta (x >= 0 here, so truncation is the floor),

@@ -31,7 +31,7 @@ TARNWICK_ALWAYS_INLINE void renderApart (OscillatorLanes& osc, const float (*hz)
     for (int n = 0; n < count; ++n)
     {
         osc.setFrequency (load (hz[n]));
-        store (theta[n], narrow (osc.phase * d4 (twoPi)));
+        store (theta[n], osc.angle());
         store (frequency[n], osc.frequency);
         osc.advance();
     }
@@ -46,10 +46,9 @@ TARNWICK_ALWAYS_INLINE void renderApart (OscillatorLanes& osc, const float (*hz)
 /** Whether every lane's highest harmonic is below half the rate in rows n to n + rows - 1. */
 TARNWICK_ALWAYS_INLINE bool everyHarmonicSounds (const OscillatorLanes& osc, const float (*frequency)[L], int n, int rows) noexcept
 {
-    const F4 highest = f4 (osc.below[HarmonicOscillator::numHarmonics]);
     bool every = true;
     for (int i = 0; i < rows; ++i)
-        every = every && bits (load (frequency[n + i]) < highest) == 0xf;
+        every = every && osc.allHarmonicsSoundAt (load (frequency[n + i]));
     return every;
 }
 

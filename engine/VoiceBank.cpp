@@ -100,13 +100,8 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
         return;
     wake();
     count = std::min (count, maxRenderSamples);
-    if (still)
-    {
-        std::fill (left, left + count, 0.0f);
-        std::fill (right, right + count, 0.0f);
-        advanceStill (count, allVoices ? numVoices : 1);
+    if (renderStill (left, right, count, allVoices))
         return;
-    }
 
     float l[maxRenderSamples], r[maxRenderSamples];
     voices[0].render (left, right, count);
@@ -123,6 +118,16 @@ void VoiceBank::renderReference (float* left, float* right, int count, bool allV
         }
     }
     publishLamps();
+}
+
+bool VoiceBank::renderStill (float* left, float* right, int count, bool allVoices) noexcept
+{
+    if (! still)
+        return false;
+    std::fill (left, left + count, 0.0f);
+    std::fill (right, right + count, 0.0f);
+    advanceStill (count, allVoices ? numVoices : 1);
+    return true;
 }
 
 void VoiceBank::holdInLanes (int active) noexcept
@@ -150,13 +155,8 @@ void VoiceBank::render (float* left, float* right, int count, bool allVoices) no
     if (count <= 0)
         return;
     count = std::min (count, maxRenderSamples);
-    if (still)
-    {
-        std::fill (left, left + count, 0.0f);
-        std::fill (right, right + count, 0.0f);
-        advanceStill (count, allVoices ? numVoices : 1);
+    if (renderStill (left, right, count, allVoices))
         return;
-    }
     const int active = allVoices ? numVoices : 1;
     if (parked && active != parkedVoices)
         wake();

@@ -103,6 +103,8 @@ private:
     float parkedLampStep (int count, int rate) noexcept;
     void advanceParked (int count, int active) noexcept;
     void advanceStill (int count, int active) noexcept;
+    /** While still: silence into left/right and the lamp moved on, true; otherwise false. */
+    bool renderStill (float* left, float* right, int count, bool allVoices) noexcept;
     void prepareParked (int active) noexcept;
     void runParkedNoise (int active, long long count) noexcept;
     void wake() noexcept;
