@@ -462,13 +462,13 @@ struct EnvelopeLanes
 
 inline F4 pitchToHz (F4 pitch) noexcept
 {
-    return narrow (d4 (440.0) * lanes::exp2 ((widen (pitch) - d4 (69.0)) / d4 (12.0), voicemath::exp2Coefficients, voicemath::exp2Table));
+    return narrow (lanes::exp2Of64ths ((widen (pitch) - d4 (69.0)) * d4 (16.0 / 3.0), voicemath::hzTable.entries));
 }
 #ifdef TARNWICK_LANES_ZMM
 /** The same for two samples at once. */
 inline F8 pitchToHz (F8 pitch) noexcept
 {
-    return narrow (D8 (440.0) * lanes::exp2 ((widen (pitch) - D8 (69.0)) / D8 (12.0), voicemath::exp2Coefficients, voicemath::exp2Table));
+    return narrow (lanes::exp2Of64ths ((widen (pitch) - D8 (69.0)) * D8 (16.0 / 3.0), voicemath::hzTable.entries));
 }
 #endif
 

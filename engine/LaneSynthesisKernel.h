@@ -356,7 +356,7 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
                 const V c = clamp01 (spread<V> (s) * V (sh.shToFilter) + V (sh.width) + lfo * V (sh.lfoToFilter));
                 const V pow10 = eachHalf (V (3.0f) * c, [] (F4 c3) noexcept
                 {
-                    return narrow (lanes::exp2 (widen (c3) * d4 (3.3219280948873622), voicemath::exp2Coefficients, voicemath::exp2Table));
+                    return narrow (lanes::exp2Of64ths (widen (c3) * d4 (64.0 * 3.3219280948873622), voicemath::exp2Table));
                 });
                 opening = (pow10 - V (1.0f)) / V (999.0f);
             }

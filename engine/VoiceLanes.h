@@ -350,18 +350,19 @@ inline __m128i subtractInts (__m128i a, int b) noexcept { return _mm_sub_epi32 (
 inline __m128i andInts (__m128i a, int b) noexcept { return _mm_and_si128 (a, _mm_set1_epi32 (b)); }
 inline __m128i shiftRightInts6 (__m128i a) noexcept { return _mm_srai_epi32 (a, 6); }
 
-/** voicemath::exp2, lane by lane, with the same operations in the same order (D = D4, or D8 in
-    the 512-bit kernel). */
+/** voicemath::exp2Of64ths, lane by lane, with the same operations in the same order (D = D4, or
+    D8 in the 512-bit kernel). */
 template <typename D>
-inline D exp2 (D x, const double* coefficients, const double* table) noexcept
+inline D exp2Of64ths (D y, const double* table) noexcept
 {
-    x = max (x, D (-1000.0));
-    x = min (x, D (1000.0));
-    const auto k = subtractInts (truncate (x * D (64.0) + D (65536.5)), 65536);
-    const D r = x - toDouble (k) * D (1.0 / 64.0);
-    D p = D (coefficients[5]);
-    for (int c = 4; c >= 0; --c)
-        p = p * r + D (coefficients[c]);
+    y = max (y, D (-64000.0));
+    y = min (y, D (64000.0));
+    const D whole = (y + D (voicemath::roundingShift)) - D (voicemath::roundingShift);
+    const D r = y - whole;
+    const D r2 = r * r;
+    const double* c = voicemath::exp2Coefficients;
+    const D p = ((D (c[0]) + D (c[1]) * r) + r2 * (D (c[2]) + D (c[3]) * r)) + (r2 * r2) * (D (c[4]) + D (c[5]) * r);
+    const auto k = truncate (whole);
     const auto biased = addInts (shiftRightInts6 (k), 1023);
     return lookup (table, andInts (k, 63)) * p * powerOfTwo (biased);
 }

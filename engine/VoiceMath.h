@@ -78,33 +78,55 @@ constexpr double exp2Table[64] = {
     1.978456026387951,
 };
 
-/** Taylor coefficients of 2^r = e^(r ln 2) to degree 5: below 1e-16 relative for |r| <= 1/128. */
+/** 440 x 2^(j/64), j = 0..63: the pitch law's table, with its 440 Hz taken in once. */
+struct HzTable
+{
+    double entries[64];
+    constexpr HzTable() noexcept : entries()
+    {
+        for (int j = 0; j < 64; ++j)
+            entries[j] = 440.0 * exp2Table[j];
+    }
+};
+inline constexpr HzTable hzTable {};
+
+/** Taylor coefficients of 2^(r/64) = e^(r ln 2 / 64) to degree 5: below 1e-16 relative for
+    |r| <= 1/2. */
 constexpr double exp2Coefficients[6] = {
-    1.0, 0.6931471805599453, 0.2402265069591007, 0.055504108664821576, 0.009618129107628477, 0.0013333558146428441,
+    1.0, 0.010830424696249145, 5.86490495505617e-05, 2.1173137155464776e-07, 5.732851688640402e-10, 1.2417843701716925e-12,
 };
 
-/** 2^x in double precision, for x in -1000..1000 (held there beyond; NaN gives 2^-1000):
-    x = n + j/64 + r with |r| <= 1/128, 2^x = 2^n x 2^(j/64) x poly(r). The splitting, the Horner
-    order and the scaling by the exponent bits are exactly what the SIMD version does. */
-inline double exp2 (double x) noexcept
+/** 1.5 x 2^52: a double below 2^51 in magnitude, added to it and taken away again, comes back
+    rounded to the nearest whole number (ties to even). */
+constexpr double roundingShift = 6755399441055744.0;
+
+/** table[y mod 64] x 2^(y/64 - (y mod 64)/64) in double precision, y taken in 64ths of an octave,
+    for y in -64000..64000 (held there beyond; NaN gives -64000). With exp2Table it is 2^(y/64).
+    y = 64 n + j + r with |r| <= 1/2: the whole part comes from one rounding add, so r is exact, and
+    the polynomial in r is split in three pairs so that the chain from y to the result is short:
+    E's carrier waits on it every sample. The operations and their order are exactly what the
+    SIMD version does. */
+inline double exp2Of64ths (double y, const double* table) noexcept
 {
-    x = x > -1000.0 ? x : -1000.0; // as SSE maxpd with the limit second: NaN becomes the limit
-    x = x < 1000.0 ? x : 1000.0;
-    const int k = (int) (x * 64.0 + 65536.5) - 65536; // nearest; the sum is always positive
-    const double r = x - (double) k * (1.0 / 64.0);
-    double p = exp2Coefficients[5];
-    for (int c = 4; c >= 0; --c)
-        p = p * r + exp2Coefficients[c];
-    const int whole = k >> 6; // floor division (arithmetic shift)
-    const std::uint64_t bits = (std::uint64_t) (whole + 1023) << 52;
+    y = y > -64000.0 ? y : -64000.0; // as SSE maxpd with the limit second: NaN becomes the limit
+    y = y < 64000.0 ? y : 64000.0;
+    const double whole = (y + roundingShift) - roundingShift;
+    const double r = y - whole;
+    const double r2 = r * r;
+    const double* c = exp2Coefficients;
+    const double p = ((c[0] + c[1] * r) + r2 * (c[2] + c[3] * r)) + (r2 * r2) * (c[4] + c[5] * r);
+    const int k = (int) whole;
+    const int octaves = k >> 6; // floor division (arithmetic shift)
+    const std::uint64_t bits = (std::uint64_t) (octaves + 1023) << 52;
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    return exp2Table[k & 63] * p * scale;
+    return table[k & 63] * p * scale;
 }
 
-/** 440 Hz at pitch 69, one octave per 12 semitones; double precision, rounded once. */
+/** 440 Hz at pitch 69, one octave per 12 semitones (64 / 12 = 16 / 3 64ths of an octave per
+    semitone); double precision, rounded to float once. */
 inline float pitchToHz (float pitch) noexcept
 {
-    return (float) (440.0 * exp2 (((double) pitch - 69.0) / 12.0));
+    return (float) exp2Of64ths (((double) pitch - 69.0) * (16.0 / 3.0), hzTable.entries);
 }
 } // namespace voicemath

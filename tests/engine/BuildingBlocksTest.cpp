@@ -5,6 +5,7 @@
 #include "engine/HarmonicOscillator.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/ToneLowPass.h"
+#include "engine/VoiceMath.h"
 #include "helpers/Measure.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +355,42 @@ TEST (HarmonicOscillator, PolynomialSineIsCloseToTheLibrarySine)
     for (double x = -200.0; x < 200.0; x += 0.001)
         worst = std::max (worst, std::fabs (HarmonicOscillator::fastSin (x) - std::sin (x)));
     EXPECT_LT (worst, 3.5e-4);
+}
+
+// The pitch law is a hand-written exponential (so that the lanes can repeat it operation by
+// operation): it must still be the exponential, to the float the oscillators take, over every pitch a
+// voice can reach (E's feedback and modulator carry it far outside 0..127), and stay finite and
+// positive at the limits.
+TEST (PitchLaw, IsTheExponentialToTheLastFloatBit)
+{
+    int exact = 0, points = 0, offByMore = 0;
+    for (double p = -400.0; p < 600.0; p += 0.0007)
+    {
+        const float pitch = (float) p;
+        const float hz = voicemath::pitchToHz (pitch);
+        const long double truth = 440.0L * std::exp2 (((long double) pitch - 69.0L) / 12.0L);
+        const float nearest = (float) truth;
+        ++points;
+        if (hz == nearest)
+            ++exact;
+        else if (hz != std::nextafter (nearest, 0.0f) && hz != std::nextafter (nearest, HUGE_VALF))
+            ++offByMore;
+    }
+    EXPECT_EQ (offByMore, 0);
+    EXPECT_GT (exact, points - points / 100000) << "rounded as the true value is, all but rarely";
+
+    struct Case
+    {
+        float pitch;
+        double hz;
+    };
+    for (const Case c : { Case { 69.0f, 440.0 }, { 57.0f, 220.0 }, { 81.0f, 880.0 }, { 69.0f + 12.0f * 20.0f, 440.0 * 1048576.0 }, { 69.0f - 12.0f * 30.0f, 440.0 / 1073741824.0 } })
+        EXPECT_EQ (voicemath::pitchToHz (c.pitch), (float) c.hz) << c.pitch;
+
+    const float quiet = voicemath::pitchToHz (std::nanf (""));
+    EXPECT_TRUE (std::isfinite (quiet) && quiet >= 0.0f && quiet < 1.0e-30f) << "NaN gives the lowest limit";
+    const float low = voicemath::pitchToHz (-1.0e9f);
+    EXPECT_TRUE (low >= 0.0f && low < 1.0e-30f);
 }
 
 // ---------------------------------------------------------------------------------------------
