@@ -444,14 +444,26 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
         if constexpr (mode == 4)
         {
             // E's carrier waits on its own last output from sample to sample, and nothing it
-            // computes waits on the filters: in one loop the filters fill that wait.
+            // computes waits on the filters: the tone filter and the lamp fill that wait in its
+            // loop, and the smoother and the output filter follow in a loop of their own (with all
+            // three in the carrier's loop E was 2 % slower).
             for (int n = 0; n < count; ++n)
-                filterAt (n, signalAt (n));
+            {
+                lamp = lfoSmoother.process (load (lfoOut[n]));
+                const tonefilter::Coefficients<D4> tc { load (toneA1[n]), load (toneA2[n]), load (toneA3[n]) };
+                store (signal[n], narrow (tonefilter::step (toneS1, toneS2, widen (signalAt (n)), tc)));
+            }
+            for (int n = 0; n < count; ++n)
+            {
+                const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), load (signal[n]));
+                store (workOut[n], output.process (y * load (amplitude[n])));
+            }
         }
         else
         {
             // Elsewhere the oscillators have their loop to themselves, where neighbouring
-            // samples' sines overlap, and the filters follow.
+            // samples' sines overlap, and the filters follow (the tone filter in the signal's loop,
+            // as in E, made A, C and F 2 to 3 % slower).
             for (int n = 0; n < count; ++n)
                 store (signal[n], signalAt (n));
             for (int n = 0; n < count; ++n)
