@@ -100,12 +100,13 @@ constexpr double exp2Coefficients[6] = {
     rounded to the nearest whole number (ties to even). */
 constexpr double roundingShift = 6755399441055744.0;
 
-/** table[y mod 64] x 2^(y/64 - (y mod 64)/64) in double precision, y taken in 64ths of an octave,
-    for y in -64000..64000 (held there beyond; NaN gives -64000). With exp2Table it is 2^(y/64).
-    y = 64 n + j + r with |r| <= 1/2: the whole part comes from one rounding add, so r is exact, and
-    the polynomial in r is split in three pairs so that the chain from y to the result is short:
-    E's carrier waits on it every sample. The operations and their order are exactly what the
-    SIMD version does. */
+/** table[j] x 2^((y - j) / 64) in double precision, y taken in 64ths of an octave and j the whole
+    number nearest y, mod 64; for y in -64000..64000 (held there beyond; NaN gives -64000). With
+    exp2Table it is 2^(y/64). y = 64 n + j + r with |r| <= 1/2: the whole part comes from one
+    rounding add (in the processor's usual rounding to nearest), so r is exact, and the
+    polynomial in r is split in three pairs so that the chain from y to the result is short: E's
+    carrier waits on it every sample. The operations and their order are exactly what the SIMD
+    version does. */
 inline double exp2Of64ths (double y, const double* table) noexcept
 {
     y = y > -64000.0 ? y : -64000.0; // as SSE maxpd with the limit second: NaN becomes the limit
