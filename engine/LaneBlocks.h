@@ -460,17 +460,13 @@ struct EnvelopeLanes
     }
 };
 
-inline F4 pitchToHz (F4 pitch) noexcept
+/** voicemath::pitchToHz, lane by lane: F = F4, or F8 for two samples at once in the 512-bit kernel. */
+template <typename F>
+inline F pitchToHz (F pitch) noexcept
 {
-    return narrow (lanes::exp2Of64ths ((widen (pitch) - d4 (69.0)) * d4 (16.0 / 3.0), voicemath::hzTable.entries));
+    using D = decltype (widen (pitch));
+    return narrow (lanes::exp2Of64ths ((widen (pitch) - D (69.0)) * D (16.0 / 3.0), voicemath::hzTable.entries));
 }
-#ifdef TARNWICK_LANES_ZMM
-/** The same for two samples at once. */
-inline F8 pitchToHz (F8 pitch) noexcept
-{
-    return narrow (lanes::exp2Of64ths ((widen (pitch) - D8 (69.0)) * D8 (16.0 / 3.0), voicemath::hzTable.entries));
-}
-#endif
 
 template <typename V>
 TARNWICK_ALWAYS_INLINE V clamp01 (V x) noexcept

@@ -430,14 +430,16 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
             });
         }
 
-        // The three filters (and the LFO lamp's smoother), whose recursions are short.
-        auto filterAt = [&] (int n, F4 signal) noexcept
+        // The three filters (and the LFO lamp's smoother), whose recursions are short: the tone
+        // filter and the lamp, then the smoother and the output filter.
+        auto toneAt = [&] (int n, F4 signal) noexcept
         {
             lamp = lfoSmoother.process (load (lfoOut[n]));
-
             const tonefilter::Coefficients<D4> tc { load (toneA1[n]), load (toneA2[n]), load (toneA3[n]) };
-            const F4 toned = narrow (tonefilter::step (toneS1, toneS2, widen (signal), tc));
-
+            return narrow (tonefilter::step (toneS1, toneS2, widen (signal), tc));
+        };
+        auto outputAt = [&] (int n, F4 toned) noexcept
+        {
             const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), toned);
             store (workOut[n], output.process (y * load (amplitude[n])));
         };
@@ -448,16 +450,9 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
             // loop, and the smoother and the output filter follow in a loop of their own (with all
             // three in the carrier's loop E was 2 % slower).
             for (int n = 0; n < count; ++n)
-            {
-                lamp = lfoSmoother.process (load (lfoOut[n]));
-                const tonefilter::Coefficients<D4> tc { load (toneA1[n]), load (toneA2[n]), load (toneA3[n]) };
-                store (signal[n], narrow (tonefilter::step (toneS1, toneS2, widen (signalAt (n)), tc)));
-            }
+                store (signal[n], toneAt (n, signalAt (n)));
             for (int n = 0; n < count; ++n)
-            {
-                const F4 y = smootherProcess (smoother, load (smootherB0[n]), load (smootherE[n]), load (signal[n]));
-                store (workOut[n], output.process (y * load (amplitude[n])));
-            }
+                outputAt (n, load (signal[n]));
         }
         else
         {
@@ -467,7 +462,7 @@ void synthesise (SoundingLanes& lanes, const DrumVoice& settings, const Shared& 
             for (int n = 0; n < count; ++n)
                 store (signal[n], signalAt (n));
             for (int n = 0; n < count; ++n)
-                filterAt (n, load (signal[n]));
+                outputAt (n, toneAt (n, load (signal[n])));
         }
     }
     oscA.store (lanes.oscillatorA);
